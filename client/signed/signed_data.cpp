@@ -90,11 +90,18 @@ void SignedData::LogFigure(const QString& text) {
   Log(text + QString::number(kElapsedMs) + QStringLiteral("ms）"), 0);
 }
 
-bool SignedData::Duplicate(const QString& signature, const QString& digest) const {
+bool SignedData::Duplicate(const QString& signature, const QString& expiryText,
+                           const QString& digest) const {
   for (const HistoryEntry& entry : history_) {
     const bool sameSignature = entry.signature == signature;
     const bool sameDigest = entry.digest == digest;
-    if (entry.passed ? (sameSignature || sameDigest) : (sameSignature && sameDigest)) return true;
+    if (entry.passed) {
+      if (sameSignature || sameDigest) return true;
+    } else if (sameSignature && sameDigest && entry.expiryText == expiryText) {
+      // The signature covers the expiry too: a copy whose expiry was altered
+      // is another item, and the genuine one must still get through.
+      return true;
+    }
   }
   return false;
 }
@@ -104,13 +111,13 @@ bool SignedData::AcceptServerItem(const QString& signature, const QString& expir
   const QByteArray md5 = crypto::Md5(Bytes(data));
   // DigestText of the data, from the digest the verification uses too.
   const QString digest = QString::fromLatin1(crypto::CleanBase64Text(crypto::Base64Encode(md5)));
-  if (Duplicate(signature, digest)) return false;
+  if (Duplicate(signature, expiryText, digest)) return false;
   Log(QStringLiteral("JMA重複チェックは正常です"), 0);
 
   // Recorded before the checks, so that copies of an item that fails them
   // are dropped without another verification.
   std::move_backward(history_.begin(), history_.end() - 1, history_.end());
-  history_[0] = HistoryEntry{signature, digest, false};
+  history_[0] = HistoryEntry{signature, digest, expiryText, false};
 
   int skip = 0;
   if (kind == kQuake) skip = node_.settings.Quake_NoVerify;

@@ -97,9 +97,10 @@ class SignedData {
   // and VerifyServerSigned decides, with skip = Quake_NoVerify for kind 1,
   // Tidal_NoVefiry for kind 2, 0 otherwise.
   // A recorded item that failed its checks still stops exact copies of
-  // itself (same signature and same data) without a second verification,
-  // but it does not stop a different item that shares only its signature or
-  // only its data: a damaged or forged copy cannot block the genuine one.
+  // itself (same signature, same expiry text and same data) without a
+  // second verification, but it does not stop an item that differs in any
+  // of them: a damaged or forged copy (altered signature, data or expiry)
+  // cannot block the genuine one.
   // Throws ExpiryTextError (see above).
   bool AcceptServerItem(const QString& signature, const QString& expiryText, const QString& data,
                         int kind);
@@ -136,10 +137,11 @@ class SignedData {
   struct HistoryEntry {
     QString signature;
     QString digest;
+    QString expiryText;   // as received; compared for failed entries only
     bool passed = false;  // the item passed its checks
   };
 
-  bool Duplicate(const QString& signature, const QString& digest) const;
+  bool Duplicate(const QString& signature, const QString& expiryText, const QString& digest) const;
   bool VerifyServer(const QString& signature, const QString& expiryText,
                     const QByteArray& dataDigest, int skip);
   // A level-0 line ending in an elapsed-time figure.

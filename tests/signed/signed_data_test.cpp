@@ -250,7 +250,9 @@ TEST_F(SignedDataTest, FailedItemStopsOnlyItsExactCopies) {
   EXPECT_TRUE(TakeLines().isEmpty());                                  // not verified again
   // The genuine signature under forged data arrives next.
   EXPECT_FALSE(signed_.AcceptServerItem(genuine, expiry, QStringLiteral("forged"), 1));
-  // Neither blocks the genuine item.
+  // Then the genuine signature and data with an altered expiry.
+  EXPECT_FALSE(signed_.AcceptServerItem(genuine, QStringLiteral("2026/12/11 23-59-00"), kData, 1));
+  // None of them blocks the genuine item.
   EXPECT_TRUE(signed_.AcceptServerItem(genuine, expiry, kData, 1));
   EXPECT_FALSE(signed_.AcceptServerItem(genuine, expiry, kData, 1));
 }
