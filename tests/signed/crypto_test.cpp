@@ -176,21 +176,38 @@ TEST_F(Keys, HostileInputsFailQuietly) {
   }
 }
 
-TEST_F(Keys, DevelopmentNetworkKeysMatchTheirHalves) {
+TEST(BuiltInKeys, AreTheConfiguredKeyFiles) {
   const BuiltInKeyTexts built = BuiltInKeys();
   const struct {
     QString builtIn;
     const char* file;
-  } keys[] = {{built.serverData, "server_data"},
-              {built.serverPeerKey, "server_peerkey"},
-              {built.chatPeerKey, "chat_peerkey"}};
+  } keys[] = {{built.serverData, ORVA_SERVER_DATA_KEY_FILE},
+              {built.serverPeerKey, ORVA_SERVER_PEERKEY_KEY_FILE},
+              {built.chatPeerKey, ORVA_CHAT_PEERKEY_KEY_FILE}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.file);
-    const QByteArray pubText = ReadKeyFile((std::string(k.file) + ".pub").c_str());
-    EXPECT_EQ(k.builtIn.toLatin1(), pubText);
+    QFile file(QString::fromUtf8(k.file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.builtIn.toLatin1(), file.readAll().trimmed());
+    EXPECT_EQ(k.builtIn.size(), 216);
+    const auto key = PublicKey::FromText(k.builtIn.toLatin1());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Bits(), kServerKeyBits);
+  }
+  EXPECT_NE(built.serverData, built.serverPeerKey);
+  EXPECT_NE(built.serverPeerKey, built.chatPeerKey);
+  // The chat plugin checks peer keys with the chat network's key.
+  EXPECT_EQ(ChatServerKeys().peerKeyKey, built.chatPeerKey);
+  EXPECT_EQ(ClientServerKeys().peerKeyKey, built.serverPeerKey);
+}
+
+TEST_F(Keys, DevelopmentNetworkKeysMatchTheirHalves) {
+  for (const char* name : {"server_data", "server_peerkey", "chat_peerkey"}) {
+    SCOPED_TRACE(name);
+    const QByteArray pubText = ReadKeyFile((std::string(name) + ".pub").c_str());
     EXPECT_EQ(pubText.size(), 216);
     const auto pub = PublicKey::FromText(pubText);
-    const auto priv = PrivateKey::FromText(ReadKeyFile((std::string(k.file) + ".key").c_str()));
+    const auto priv = PrivateKey::FromText(ReadKeyFile((std::string(name) + ".key").c_str()));
     ASSERT_TRUE(pub && priv);
     EXPECT_EQ(pub->Bits(), kServerKeyBits);
     EXPECT_EQ(priv->PublicKeyText(), pubText);
@@ -198,8 +215,6 @@ TEST_F(Keys, DevelopmentNetworkKeysMatchTheirHalves) {
     EXPECT_EQ(signature.size(), kServerSignatureBytes);
     EXPECT_TRUE(pub->Verify(signature, "abc"));
   }
-  EXPECT_NE(built.serverData, built.serverPeerKey);
-  EXPECT_NE(built.serverPeerKey, built.chatPeerKey);
 }
 
 }  // namespace
