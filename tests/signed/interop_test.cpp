@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -27,10 +28,12 @@ class OpensslCli : public ::testing::Test {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
-  ToolRun Openssl(const QStringList& args) {
+  ToolRun Openssl(const QStringList& args) { return Run(QStringLiteral("openssl"), args); }
+
+  ToolRun Run(const QString& program, const QStringList& args) {
     QProcess process;
     process.setWorkingDirectory(dir_.path());
-    process.start(QStringLiteral("openssl"), args);
+    process.start(program, args);
     ToolRun run;
     if (!process.waitForStarted(10000)) return run;
     process.closeWriteChannel();
@@ -129,6 +132,66 @@ TEST_F(OpensslCli, PeerKeyMadeByUs) {
   EXPECT_TRUE(check.out.contains("RSA key ok")) << check.out.constData();
   EXPECT_TRUE(check.out.contains("384 bit")) << check.out.constData();
   CheckBothWays(pair->privateKeyText, pair->publicKeyText, kPeerSignatureBytes);
+}
+
+// The development network's keys and a set made by the key tool, read by
+// openssl: 1024-bit RSA, exponent 17, public halves that belong to the
+// private ones.
+TEST_F(OpensslCli, NetworkKeyFiles) {
+  const QString tool = QStringLiteral(ORVA_PROGRAM_DIR "/orva_keys");
+  if (!QFileInfo(tool).isExecutable()) GTEST_SKIP() << "orva_keys not built";
+  const ToolRun made = Run(tool, {"generate", "made"});
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  // An existing set is kept unless --force is given.
+  const QByteArray before = Read("made/server_data.key");
+  EXPECT_NE(Run(tool, {"generate", "made"}).exitCode, 0);
+  EXPECT_EQ(Read("made/server_data.key"), before);
+  EXPECT_NE(Run(tool, {"generate", "made", "other"}).exitCode, 0);
+  ASSERT_EQ(Run(tool, {"generate", "made", "--force"}).exitCode, 0);
+  EXPECT_NE(Read("made/server_data.key"), before);
+
+  QStringList publicTexts;
+  for (const QString& folder : {QStringLiteral(ORVA_SOURCE_DIR "/devnet/keys"), Path("made")}) {
+    for (const char* name : {"server_data", "server_peerkey", "chat_peerkey"}) {
+      const QString base = folder + QLatin1Char('/') + QLatin1String(name);
+      SCOPED_TRACE(base.toStdString());
+      QFile pub(base + ".pub");
+      QFile key(base + ".key");
+      ASSERT_TRUE(pub.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+      const QByteArray pubText = pub.readAll();
+      EXPECT_EQ(pubText.size(), 216);  // one line, no line break
+      publicTexts << QString::fromLatin1(pubText);
+      Write("k.der", *Base64Decode(key.readAll()));
+      Write("p.der", *Base64Decode(pubText));
+      const ToolRun check = Openssl({"rsa", "-inform", "DER", "-in", "k.der", "-check", "-noout", "-text"});
+      EXPECT_EQ(check.exitCode, 0) << check.err.constData();
+      EXPECT_TRUE(check.out.contains("RSA key ok")) << check.out.constData();
+      EXPECT_TRUE(check.out.contains("1024 bit")) << check.out.constData();
+      EXPECT_TRUE(check.out.contains("publicExponent: 17 (0x11)")) << check.out.constData();
+      const ToolRun derived =
+          Openssl({"rsa", "-inform", "DER", "-in", "k.der", "-pubout", "-outform", "DER", "-out", "d.der"});
+      ASSERT_EQ(derived.exitCode, 0) << derived.err.constData();
+      EXPECT_EQ(Read("d.der"), Read("p.der"));
+      if (base.startsWith(Path("made"))) {
+        // Private halves of a new set are for their owner's eyes only.
+        EXPECT_EQ(QFile::permissions(base + ".key") &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                       QFileDevice::WriteOther),
+                  QFileDevice::Permissions());
+      }
+    }
+  }
+  EXPECT_EQ(publicTexts.removeDuplicates(), 0);
+
+  // A fresh peer key: private text, then public text, 384 bits.
+  const ToolRun peer = Run(tool, {"peerkey"});
+  ASSERT_EQ(peer.exitCode, 0);
+  const QList<QByteArray> lines = peer.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  const auto priv = PrivateKey::FromText(lines[0]);
+  ASSERT_TRUE(priv);
+  EXPECT_EQ(priv->Bits(), kPeerKeyBits);
+  EXPECT_EQ(priv->PublicKeyText(), lines[1]);
 }
 
 TEST_F(OpensslCli, Md5AndBase64OnCodePage932Text) {

@@ -4,8 +4,8 @@
 //       Writes a new key set into FOLDER (default "."): server_data,
 //       server_peerkey and chat_peerkey, each 1024-bit RSA with exponent 17,
 //       as NAME.pub (base64 DER SubjectPublicKeyInfo, 216 characters) and
-//       NAME.key (base64 DER PKCS#1 RSAPrivateKey). Existing files are kept
-//       unless --force is given.
+//       NAME.key (base64 DER PKCS#1 RSAPrivateKey, readable by its owner
+//       only). Existing files are kept unless --force is given.
 //   orva_keys peerkey
 //       Prints a fresh 384-bit peer key: the private key text on the first
 //       line, the public key text on the second.
@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -30,10 +31,14 @@ int Usage() {
   return 2;
 }
 
-bool WriteText(const QString& path, const QByteArray& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(text) == text.size() && file.flush();
+// Writes the whole file or leaves the old one as it was. Private halves are
+// made readable and writable by their owner only, before any byte is written.
+bool WriteText(const QString& path, const QByteArray& text, bool secret) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
+  if (file.write(text) != text.size()) return false;
+  return file.commit();
 }
 
 int Generate(const QString& folder, bool force) {
@@ -62,8 +67,8 @@ int Generate(const QString& folder, bool force) {
       return 1;
     }
     const QString base = dir.filePath(QString::fromLatin1(name));
-    if (!WriteText(base + ".pub", pair->publicKeyText) ||
-        !WriteText(base + ".key", pair->privateKeyText)) {
+    if (!WriteText(base + ".pub", pair->publicKeyText, false) ||
+        !WriteText(base + ".key", pair->privateKeyText, true)) {
       std::fprintf(stderr, "orva_keys: cannot write %s\n", qPrintable(base));
       return 1;
     }
@@ -88,15 +93,18 @@ int PeerKey() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "generate") == 0) {
-    QString folder = QStringLiteral(".");
+    QString folder;
     bool force = false;
     for (int i = 2; i < argc; ++i) {
       if (std::strcmp(argv[i], "--force") == 0) {
         force = true;
-      } else {
+      } else if (folder.isEmpty() && argv[i][0] != '-' && argv[i][0] != '\0') {
         folder = QString::fromLocal8Bit(argv[i]);
+      } else {
+        return Usage();
       }
     }
+    if (folder.isEmpty()) folder = QStringLiteral(".");
     return Generate(folder, force);
   }
   if (std::strcmp(argv[1], "peerkey") == 0 && argc == 2) return PeerKey();
