@@ -59,6 +59,15 @@ class OpensslCli : public ::testing::Test {
     return file.readAll();
   }
 
+  // The DER private key in k.der is a PKCS#1 RSAPrivateKey (not PKCS#8):
+  // openssl writes it back unchanged in that form.
+  void ExpectPkcs1PrivateKey() {
+    const ToolRun again = Openssl(
+        {"rsa", "-inform", "DER", "-in", "k.der", "-traditional", "-outform", "DER", "-out", "t.der"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.constData();
+    EXPECT_EQ(Read("t.der"), Read("k.der"));
+  }
+
   // openssl signs `message` with the DER private key file; our module verifies.
   // Our module signs; openssl verifies. Both over the network's message form.
   void CheckBothWays(const QByteArray& privateKeyText, const QByteArray& publicKeyText,
@@ -131,6 +140,7 @@ TEST_F(OpensslCli, PeerKeyMadeByUs) {
   EXPECT_EQ(check.exitCode, 0) << check.err.constData();
   EXPECT_TRUE(check.out.contains("RSA key ok")) << check.out.constData();
   EXPECT_TRUE(check.out.contains("384 bit")) << check.out.constData();
+  ExpectPkcs1PrivateKey();
   CheckBothWays(pair->privateKeyText, pair->publicKeyText, kPeerSignatureBytes);
 }
 
@@ -168,6 +178,7 @@ TEST_F(OpensslCli, NetworkKeyFiles) {
       EXPECT_TRUE(check.out.contains("RSA key ok")) << check.out.constData();
       EXPECT_TRUE(check.out.contains("1024 bit")) << check.out.constData();
       EXPECT_TRUE(check.out.contains("publicExponent: 17 (0x11)")) << check.out.constData();
+      ExpectPkcs1PrivateKey();
       const ToolRun derived =
           Openssl({"rsa", "-inform", "DER", "-in", "k.der", "-pubout", "-outform", "DER", "-out", "d.der"});
       ASSERT_EQ(derived.exitCode, 0) << derived.err.constData();
