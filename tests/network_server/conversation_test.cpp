@@ -210,6 +210,44 @@ TEST_F(Conversation, EchoRenewsAKeyThatExpiresWithinThirtyMinutes) {
   }
 }
 
+// Without a key from the server the conversation goes on; an echo then
+// asks for more peers unless more than two are linked.
+TEST_F(Conversation, KeyRefusalAndTheStepAfterTheKey) {
+  struct Case {
+    const char* name;
+    quint32 purpose;
+    qint32 peersLinked;
+    QStringList lines;
+    const char* keyState;
+  };
+  const Case cases[] = {
+      {"JoinWithoutKey", kPurposeJoin, 0,
+       {kHello, "113 1", "115 1 1234", "155 1", "116 1 1234:6911:027:0:7", "117 1 1234", "127 1", "118 1", "119 1"},
+       "無効"},
+      {"EchoWithoutNewKey", kPurposeEcho, 0,
+       {kHello, "123 1 77:0", "124 1 77:PRIV", "115 1 77", "155 1", "118 1", "119 1"}, ""},
+      {"EchoWithThreePeers", kPurposeEcho, 3, {kHello, "123 1 77:3", "124 1 77:PRIV", "118 1", "119 1"}, ""},
+  };
+  SetUpFarm(1);
+  farm->script.reply = [this](const QString& line, int) {
+    if (line.startsWith("117") || line.startsWith("124")) return QList<QByteArray>{"295 1\r\n"};
+    return normal(line);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    node->log.clear();
+    node->ctx.status.Set(StatusField::KeyState, QString());
+    if (c.purpose == kPurposeEcho) JoinAsBefore(77, TestLocalNow().addSecs(600));
+    node->ctx.net.connectedPeers = c.peersLinked;
+    const QString keyBefore = node->ctx.net.key.privateKey;
+    Run(c.purpose);
+    EXPECT_EQ(farm->lines, c.lines);
+    EXPECT_TRUE(node->Logged("鍵を割り当てられませんでした。"));
+    EXPECT_EQ(node->ctx.status.Value(StatusField::KeyState), c.keyState);
+    EXPECT_EQ(node->ctx.net.key.privateKey, keyBefore);
+  }
+}
+
 TEST_F(Conversation, NeverSetKeyExpiryCountsAsExpired) {
   SetUpFarm(1);
   JoinAsBefore(77, QDateTime());

@@ -86,6 +86,7 @@ struct DownCase {
   const char* name;
   quint32 purpose;
   quint8 quitState;
+  qint32 peersLinked;
   int peerIdAfter;
   quint8 joinRetryPending;
   std::vector<int> icons;
@@ -102,6 +103,7 @@ TEST_P(EveryServerDown, TriesEachServerOnceThenGivesTheOutcome) {
   node.ctx.net.ownPeerId = 42;
   node.ctx.net.totalPeers = 100;
   node.ctx.life.quitState = c.quitState;
+  node.ctx.net.connectedPeers = c.peersLinked;
   node.link->ConnectServer(c.purpose);
 
   std::set<QString> tried;
@@ -119,11 +121,14 @@ TEST_P(EveryServerDown, TriesEachServerOnceThenGivesTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Purposes, EveryServerDown,
-    ::testing::Values(DownCase{"Join", kPurposeJoin, 0, 42, 1, {2, 1}, "サーバーへ接続出来ませんでした。"},
-                      DownCase{"EchoWithoutPeers", kPurposeEcho, 0, 42, 0, {6, 8},
+    ::testing::Values(DownCase{"Join", kPurposeJoin, 0, 0, 42, 1, {2, 1}, "サーバーへ接続出来ませんでした。"},
+                      DownCase{"EchoWithoutPeers", kPurposeEcho, 0, 0, 42, 0, {6, 8},
                                "サーバーへ接続出来ません。 総参加:100 接続:0"},
-                      DownCase{"LeaveOnTheWayOut", kPurposeLeave, 2, 0, 0, {2, 1}, "サーバーへ接続出来ませんでした。"},
-                      DownCase{"LeaveFromTheMenu", kPurposeLeave, 0, 42, 0, {2, 1}, "サーバーへ接続出来ませんでした。"}),
+                      // Still in the network through its peers: no "cut off" picture.
+                      DownCase{"EchoWithAPeer", kPurposeEcho, 0, 1, 42, 0, {6},
+                               "サーバーへ接続出来ません。 総参加:100 接続:1"},
+                      DownCase{"LeaveOnTheWayOut", kPurposeLeave, 2, 0, 0, 0, {2, 1}, "サーバーへ接続出来ませんでした。"},
+                      DownCase{"LeaveFromTheMenu", kPurposeLeave, 0, 0, 42, 0, {2, 1}, "サーバーへ接続出来ませんでした。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A server whose accept queue is full: the connect never completes, as with
