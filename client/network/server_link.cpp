@@ -81,6 +81,14 @@ void ServerLink::CloseServerSocket() {
 }
 
 void ServerLink::ConnectServer(quint32 purpose) {
+  // Without this, once ten busy answers had stopped one exchange, the count
+  // would stay past ten and a later exchange meeting busy servers would
+  // reconnect without end.
+  ctx_.net.busyCount = 0;
+  Connect(purpose);
+}
+
+void ServerLink::Connect(quint32 purpose) {
   // A call from an event inside a running wait (menu, timer, shutdown)
   // runs here and now; the interrupted call then finds itself replaced and
   // returns without a word.
@@ -97,7 +105,7 @@ void ServerLink::ConnectServer(quint32 purpose) {
 
 void ServerLink::Reconnect(quint32 purpose) {
   if (depth_ < kMaxNesting) {
-    ConnectServer(purpose);
+    Connect(purpose);
     return;
   }
   // Servers that answer badly again and again, each answer handled inside

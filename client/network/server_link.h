@@ -85,18 +85,20 @@ class ServerLink : public QObject {
   // The conversation handler (hooks for the UPnP mapping and region counts).
   JoinSequence& Sequence() { return *sequence_; }
 
-  // Connects to a server for `purpose` (kPurposeJoin/Echo/Leave). Waits,
-  // processing events, up to Server_Timeout ms per server; a refused
-  // connection moves on to the next server as soon as it is reported. Gives
-  // up at once when quitState becomes 1. Called from an event inside
-  // another call's wait (menu, main timer, shutdown), it closes that
-  // connection and runs in full; the interrupted call then returns quietly.
+  // Starts a new exchange for `purpose` (kPurposeJoin/Echo/Leave) and
+  // connects to a server. Waits, processing events, up to Server_Timeout ms
+  // per server; a refused connection moves on to the next server as soon
+  // as it is reported. Gives up at once when quitState becomes 1. Called
+  // from an event inside another call's wait (menu, main timer, shutdown),
+  // it closes that connection and runs in full; the interrupted call then
+  // returns quietly. A new exchange starts with a busy count of 0, so busy
+  // answers of an earlier one never count towards its limit.
   void ConnectServer(quint32 purpose);
 
   // A new connection that the exchange itself asks for (server closed,
-  // invalid line, 192, 293, 294, 298, 299): ConnectServer, except deep
-  // inside stacked connection waits, where it closes the connection and
-  // the innermost wait starts over with `purpose`.
+  // invalid line, 192, 293, 294, 298, 299): ConnectServer with the busy
+  // count kept, except deep inside stacked connection waits, where it
+  // closes the connection and the innermost wait starts over with `purpose`.
   void Reconnect(quint32 purpose);
 
   // Sends `text` + CR LF in code page 932. Two requests in one send are
@@ -120,6 +122,7 @@ class ServerLink : public QObject {
 
  private:
   enum class Outcome { Done, Restart };
+  void Connect(quint32 purpose);
   Outcome RunConnect(quint32 purpose, quint64 call);
   void StartAttempt(const QString& host);
   void OnConnected(QTcpSocket* socket);

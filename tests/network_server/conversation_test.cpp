@@ -284,6 +284,14 @@ TEST_F(Conversation, TenthBusyAnswerWithoutGreetingShowsTheBoxAndStops) {
             "サーバーと正常に通信出来ませんでした。\r\n\r\n当ソフトウェアのバージョンが古くなっている可能性があります。"
             "\r\nアップデートチェックを実行してみてください。");
   EXPECT_EQ(node->boxes.icons[0], BoxIcon::Warning);
+
+  // A later exchange with the servers still busy gets its own ten answers
+  // and stops the same way, instead of reconnecting without end.
+  node->link->ConnectServer(kPurposeEcho);
+  ASSERT_TRUE(WaitUntil([this] { return node->boxes.texts.size() == 2; })) << farm->Connections();
+  Pump(300);
+  EXPECT_EQ(farm->Connections(), 20);
+  EXPECT_EQ(node->ctx.net.linkPurpose, kPurposeNone);
 }
 
 TEST_F(Conversation, GreetingResetsTheBusyCount) {
