@@ -248,6 +248,10 @@ void ServerLink::OnReadyRead(QTcpSocket* socket) {
         buffer_.remove(0, end + 2);
         HandleServerLine(cp932::toUnicode(line));
       }
+      if (buffer_.size() > kMaxLineBytes && socket == socket_) {
+        buffer_.clear();
+        OnInvalidLine();
+      }
     }
   } catch (const NetError& e) {
     LogError(QStringLiteral("データ受信中エラー："), e);
@@ -282,6 +286,17 @@ void ServerLink::SendServerLine(const QString& text) {
   socket_->flush();
 }
 
+void ServerLink::OnInvalidLine() {
+  ctx_.WriteLog(QStringLiteral("サーバーからのデータが不正です"), 3);
+  ctx_.WriteLog(QStringLiteral("別サーバーに接続します..."), 1);
+  // With no exchange running there is nothing to reconnect for.
+  if (ctx_.net.linkPurpose != kPurposeNone) {
+    Reconnect(ctx_.net.linkPurpose);
+  } else {
+    CloseServerSocket();
+  }
+}
+
 ServerLine ParseServerLine(const QString& line) {
   ServerLine parsed;
   parsed.valid = line.size() >= 5 && line.mid(3, 2) == QStringLiteral(" 1") &&
@@ -296,14 +311,7 @@ void ServerLink::HandleServerLine(const QString& line) {
   try {
     const ServerLine parsed = ParseServerLine(line);
     if (!parsed.valid) {
-      ctx_.WriteLog(QStringLiteral("サーバーからのデータが不正です"), 3);
-      ctx_.WriteLog(QStringLiteral("別サーバーに接続します..."), 1);
-      // With no exchange running there is nothing to reconnect for.
-      if (ctx_.net.linkPurpose != kPurposeNone) {
-        Reconnect(ctx_.net.linkPurpose);
-      } else {
-        CloseServerSocket();
-      }
+      OnInvalidLine();
       return;
     }
     if (!parsed.codeIsNumber) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));

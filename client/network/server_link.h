@@ -108,6 +108,11 @@ class ServerLink : public QObject {
   // Parses one received line (without CR LF) and dispatches it.
   void HandleServerLine(const QString& line);
 
+  // Bytes a server may send without a CR LF. Beyond this the text counts
+  // as an invalid line: it is dropped and another server is tried. The
+  // longest responses (peer list, region counts) are a few KiB.
+  static constexpr qsizetype kMaxLineBytes = 256 * 1024;
+
   // What happens when the server closes the connection: close, and with a
   // sequence still running reconnect with the same purpose. Also used by
   // the 294 and 298 answers.
@@ -124,6 +129,7 @@ class ServerLink : public QObject {
   enum class Outcome { Done, Restart };
   void Connect(quint32 purpose);
   Outcome RunConnect(quint32 purpose, quint64 call);
+  void OnInvalidLine();
   void StartAttempt(const QString& host);
   void OnConnected(QTcpSocket* socket);
   void OnSocketError(QTcpSocket* socket);

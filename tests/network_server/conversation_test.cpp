@@ -366,7 +366,7 @@ TEST_P(Disruption, JoinStartsOverAndCompletes) {
   EXPECT_EQ(farm->lines.last(), "119 1");
   EXPECT_EQ(node->ctx.net.ownPeerId, 1234);
   // Nothing left over from the broken connection spoils the next one's lines.
-  if (std::string(c.name) != "InvalidGreeting") {
+  if (std::string(c.logged) != "別サーバーに接続します...") {
     EXPECT_FALSE(node->Logged("サーバーからのデータが不正です"));
   }
 }
@@ -378,6 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
         DisruptionCase{"ClosesMidSequence", {"211 1\r\n"}, {"23", kClose}, {},
                        "処理中にサーバーから切断されました。再接続しています...", ""},
         DisruptionCase{"InvalidGreeting", {"211 2\r\n"}, {}, {}, "別サーバーに接続します...", ""},
+        // Text that never ends its line is given up on, not kept growing.
+        DisruptionCase{"EndlessLine", {QByteArray(ServerLink::kMaxLineBytes + 1024, 'x')}, {}, {},
+                       "別サーバーに接続します...", ""},
         DisruptionCase{"GoElsewhere", {"211 1\r\n"}, {"294 1\r\n"}, {}, "サーバーから切断されました", ""},
         DisruptionCase{"OldServer", {"211 1\r\n"}, {}, {"212 1 0.29\r\n"},
                        "サーバーが古く互換性がありません。再接続します", "192 1 Protocol_version_incompatible"},
