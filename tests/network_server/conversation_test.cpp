@@ -181,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Conversation, EmptyPeerListStillCompletesTheJoin) {
   SetUpFarm(1);
+  node->ctx.life.joinRetryPending = 1;  // an earlier join found no server
   Run(kPurposeJoin);
   EXPECT_TRUE(node->Logged("ピアデータがないため、ネットワークとデータをやり取りすることが出来ません。"));
   EXPECT_TRUE(farm->reads.contains("155 1\r\n116 1 1234:6911:027:0:7\r\n"));
