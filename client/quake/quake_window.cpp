@@ -6,10 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "client/quake/intensity_map.h"
 #include "client/quake/map_view.h"
+#include "client/quake/tables.h"
 
 namespace orva::quake {
 
@@ -38,6 +40,7 @@ void ShowWindow(QWidget* w, bool noFocus, bool topMost) {
 
 QuakeWindow::QuakeWindow(const QuakeAssets& assets, QWidget* parent)
     : QWidget(parent, Qt::Window), assets_(assets) {
+  setWindowIcon(LoadProgramIcon());  // the main window's icon
   map_ = new MapView(QSize(kQuakeMapWidth, kQuakeMapHeight), this);
   map_->SetImage(BaseQuakeMap(assets_));
   map_->onCopy = [this] { CopyToClipboard(); };
@@ -115,9 +118,12 @@ void QuakeWindow::Present(const QStringList& header, const QString& pointList, b
   detailView_->setPlainText(QString(detail_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
   // The marks are drawn on a copy and shown together when all are done.
-  const bool complete = DrawIntensityMarks(map, header, pointList, assets_.Places(), [this, generation] {
+  // While events run the window may be refilled by a newer bulletin or
+  // destroyed on the way out; either ends this fill without touching it.
+  const QPointer<QuakeWindow> self(this);
+  const bool complete = DrawIntensityMarks(map, header, pointList, assets_.Places(), [self, generation] {
     QCoreApplication::processEvents();
-    return generation == generation_;
+    return self && generation == self->generation_;
   });
   if (!complete) return;
   map_->SetImage(map);

@@ -6,6 +6,7 @@
 
 #include "client/quake/coast_map.h"
 #include "client/quake/map_view.h"
+#include "client/quake/tables.h"
 
 namespace orva::quake {
 
@@ -20,6 +21,7 @@ QString ForDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), Q
 
 TsunamiWindow::TsunamiWindow(const QuakeAssets& assets, QWidget* parent)
     : QWidget(parent, Qt::Window), assets_(assets) {
+  setWindowIcon(LoadProgramIcon());  // the main window's icon
   setWindowTitle(QStringLiteral("津波予報"));
   map_ = new MapView(QSize(kCoastMapWidth, kCoastMapHeight), this);
   plain_ = PlainCoastMap(assets_);

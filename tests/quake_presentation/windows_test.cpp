@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "client/quake/bulletin_widgets.h"
 #include "client/quake/coast_map.h"
@@ -69,6 +70,22 @@ TEST(QuakeWindow, NewerBulletinDuringDrawingWins) {
   EXPECT_EQ(QColor(map.pixel(194, 302)), QColor(160, 224, 255));
   EXPECT_EQ(QColor(map.pixel(94, 102)), test::kSea);
   EXPECT_EQ(screens.Quake()->TimeText(), QStringLiteral("2日（最大震度1）"));
+}
+
+TEST(QuakeWindow, ClosedForGoodWhileDrawing) {
+  const auto assets = test::MakeStandIns();
+  BulletinWidgets screens(assets);
+  QStringList many{QStringLiteral("-A"), QStringLiteral("+7")};
+  while (many.size() < 60) many << QStringLiteral("*稚内市");
+  // The program ends (its windows are unloaded) while the marks are drawn.
+  QTimer::singleShot(0, [&] { screens.Unload(); });
+  screens.ShowQuakeMap(H("1日,7,0,3,,,,0,,,x"), many.join(u','), true, false);
+  EXPECT_EQ(screens.Quake(), nullptr);
+  // A later bulletin gets a window of its own.
+  screens.ShowQuakeMap(H("2日,1,0,3,,,,0,,,x"), QStringLiteral("-A,+1,*酒田市"), true, false);
+  ASSERT_NE(screens.Quake(), nullptr);
+  EXPECT_EQ(QColor(screens.Quake()->Map()->Image().pixel(194, 302)), QColor(160, 224, 255));
+  EXPECT_FALSE(screens.Quake()->windowIcon().isNull());
 }
 
 TEST(QuakeWindow, LinkOpensTipsPageOne) {
