@@ -1,7 +1,7 @@
 #include "client/quake/ticker.h"
 
+#include <QApplication>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -120,18 +120,36 @@ void Ticker::paintEvent(QPaintEvent*) {
 
 void Ticker::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
-  dragging_ = true;
-  dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  pressed_ = true;
+  dragging_ = false;
+  pressPos_ = event->globalPosition().toPoint();
+  dragOffset_ = pressPos_ - frameGeometry().topLeft();
 }
 
+// The move starts once the pointer has left the press point: handing the
+// pointer to the window manager on the press itself would swallow the
+// release and, with it, the double click that closes the ticker.
 void Ticker::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - dragOffset_);
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+  const QPoint at = event->globalPosition().toPoint();
+  if (!dragging_) {
+    if ((at - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+      pressed_ = false;
+      return;
+    }
+    dragging_ = true;
+  }
+  move(at - dragOffset_);
 }
 
-void Ticker::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void Ticker::mouseReleaseEvent(QMouseEvent*) {
+  pressed_ = false;
+  dragging_ = false;
+}
 
 void Ticker::mouseDoubleClickEvent(QMouseEvent*) {
+  pressed_ = false;
   dragging_ = false;
   Finish();
 }

@@ -56,7 +56,9 @@ class Ticker : public QWidget {
   int lineIndex_ = 0;
   int passes_ = 0;
   QTimer timer_;
-  bool dragging_ = false;
+  bool pressed_ = false;   // left button down on the ticker
+  bool dragging_ = false;  // moving it by hand (no window manager move)
+  QPoint pressPos_;
   QPoint dragOffset_;
 };
 

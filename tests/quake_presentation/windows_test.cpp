@@ -170,6 +170,31 @@ TEST(Ticker, ScrollModeMovesTheStripThenShowsTheNextLine) {
   EXPECT_FALSE(t.isVisible());
 }
 
+TEST(Ticker, DragMovesItAndADoubleClickStillCloses) {
+  Ticker t;
+  t.Start(PagePlan({QStringLiteral("一")}, 0));
+  ASSERT_EQ(t.pos(), QPoint(40, 30));
+  const auto send = [&t](QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, local, t.mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&t, &e);
+  };
+  send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, {6, 5}, Qt::NoButton, Qt::LeftButton);  // within the drag distance
+  EXPECT_EQ(t.pos(), QPoint(40, 30));
+  send(QEvent::MouseMove, {105, 55}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(t.pos(), QPoint(140, 80));
+  send(QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::NoButton);  // no button: no move
+  EXPECT_EQ(t.pos(), QPoint(140, 80));
+  EXPECT_TRUE(t.isVisible());
+  send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_FALSE(t.isVisible());
+  EXPECT_EQ(t.pos(), QPoint(140, 80));
+}
+
 TEST(Ticker, DoubleClickCloses) {
   Ticker t;
   t.Start(PagePlan({QStringLiteral("一")}, 0));
