@@ -252,8 +252,13 @@ void MainWindow::HandleTrayMessage(int message) {
 }
 
 BoxAnswer MainWindow::Show(const QString& text, BoxIcon icon, BoxButtons buttons, BoxAnswer defaultAnswer) {
+  return ShowTitled(ClientNode::WindowTitle(), text, icon, buttons, defaultAnswer);
+}
+
+BoxAnswer MainWindow::ShowTitled(const QString& title, const QString& text, BoxIcon icon, BoxButtons buttons,
+                                 BoxAnswer defaultAnswer) {
   QMessageBox box(this);
-  box.setWindowTitle(ClientNode::WindowTitle());
+  box.setWindowTitle(title);
   box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   switch (icon) {
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;

@@ -50,6 +50,8 @@ class MainWindow : public QMainWindow,
   void RemoveIcon() override;
   // MessageBoxes
   BoxAnswer Show(const QString& text, BoxIcon icon, BoxButtons buttons, BoxAnswer defaultAnswer) override;
+  BoxAnswer ShowTitled(const QString& title, const QString& text, BoxIcon icon, BoxButtons buttons,
+                       BoxAnswer defaultAnswer) override;
   // WindowHost
   void ShowMainWindow(bool activate) override;
   void HideMainWindow() override;

@@ -55,6 +55,13 @@ class MessageBoxes {
   // front end answers without asking anybody.
   virtual BoxAnswer Show(const QString& text, BoxIcon icon, BoxButtons buttons,
                          BoxAnswer defaultAnswer) = 0;
+  // The same under a title of its own instead of the program's title; a
+  // front end without titles answers it as Show.
+  virtual BoxAnswer ShowTitled(const QString& title, const QString& text, BoxIcon icon, BoxButtons buttons,
+                               BoxAnswer defaultAnswer) {
+    static_cast<void>(title);
+    return Show(text, icon, buttons, defaultAnswer);
+  }
 };
 
 // The node's own windows and the main window's visibility.

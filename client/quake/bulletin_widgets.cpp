@@ -41,7 +41,8 @@ bool BulletinWidgets::ConfirmTsunamiClose() {
   const QString title = applicationTitle + QStringLiteral(" - 津波予報発表中");
   const QString text = QStringLiteral("本当に閉じてもよろしいですか？\r\n（再表示することは出来ません）");
   if (askClose) return askClose(title, text);
-  if (boxes) return boxes->Show(text, BoxIcon::Question, BoxButtons::YesNo, BoxAnswer::No) == BoxAnswer::Yes;
+  if (boxes)
+    return boxes->ShowTitled(title, text, BoxIcon::Question, BoxButtons::YesNo, BoxAnswer::No) == BoxAnswer::Yes;
   return true;
 }
 

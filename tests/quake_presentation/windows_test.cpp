@@ -263,6 +263,33 @@ TEST(TsunamiWindow, ClosingAsksWhileInForce) {
   EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST(TsunamiWindow, CloseQuestionThroughTheMessageBoxesCarriesItsTitle) {
+  struct Boxes : MessageBoxes {
+    QStringList asked;
+    BoxAnswer Show(const QString& text, BoxIcon, BoxButtons, BoxAnswer) override {
+      asked << QStringLiteral("untitled: ") + text;
+      return BoxAnswer::Yes;
+    }
+    BoxAnswer ShowTitled(const QString& title, const QString& text, BoxIcon icon, BoxButtons buttons,
+                         BoxAnswer) override {
+      asked << title << text;
+      EXPECT_EQ(icon, BoxIcon::Question);
+      EXPECT_EQ(buttons, BoxButtons::YesNo);
+      return BoxAnswer::No;
+    }
+  } boxes;
+  const auto assets = test::MakeStandIns();
+  BulletinWidgets screens(assets);
+  screens.applicationTitle = QStringLiteral("Orvalis");
+  screens.boxes = &boxes;
+  screens.ShowTsunami(Plan(QStringLiteral("-津波注意報,+宮城県")));
+  screens.Tsunami()->close();
+  EXPECT_TRUE(screens.Tsunami()->isVisible());
+  EXPECT_EQ(boxes.asked, (QStringList{QStringLiteral("Orvalis - 津波予報発表中"),
+                                      QStringLiteral("本当に閉じてもよろしいですか？\r\n（再表示することは出来ません）")}));
+  screens.Unload();
+}
+
 TEST(TsunamiWindow, TextFieldTakesFullWidthToTheBottom) {
   const auto assets = test::MakeStandIns();
   TsunamiWindow w(assets);
