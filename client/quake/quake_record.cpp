@@ -1,5 +1,7 @@
 #include "client/quake/quake_record.h"
 
+#include <algorithm>
+
 #include "client/core/node_context.h"
 #include "client/quake/quake_text.h"
 #include "client/quake/ticker.h"
@@ -58,7 +60,9 @@ void QuakeRecord::Present(const Quake& quake) {
   plan.scroll = s.Quake_Scroll == 1;
   plan.lines = BreakTickerLines(TickerSentence(h, quake.pointList, knownPlace), plan.scroll);
   plan.scrollIntervalMs = s.Quake_ScrollInt;
-  plan.scrollStep = s.Quake_ScrollSpd;
+  // A step below one pixel would hold the strip where it is (or move it
+  // right) for good, and the ticker would never close by itself.
+  plan.scrollStep = std::max(1, s.Quake_ScrollSpd);
   plan.viewCount = s.Quake_ViewCount;
   plan.position = TwipsToPixels(s.Quake_ViewX, s.Quake_ViewY);
   plan.topMost = s.Quake_TopMost == 1;

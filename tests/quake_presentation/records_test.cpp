@@ -134,6 +134,12 @@ TEST_F(QuakeRecordTest, TickerPlanFromSettings) {
   EXPECT_GT(t.position.x(), 0);  // one inch from the left
   EXPECT_TRUE(t.topMost);
   EXPECT_FALSE(t.noFocus);
+  // A step that would never move the strip off moves it by one.
+  for (const int step : {0, -3}) {
+    ctx.settings.Quake_ScrollSpd = step;
+    record.Redisplay();
+    EXPECT_EQ(screens.ticker.scrollStep, 1) << step;
+  }
 }
 
 struct TsunamiRecordTest : ::testing::Test {
