@@ -21,6 +21,7 @@ import geodata as gd          # noqa: E402
 import labels                 # noqa: E402
 import layout                 # noqa: E402
 import raster                 # noqa: E402
+import textdraw               # noqa: E402
 import coasts                 # noqa: E402
 import tsunami_layout         # noqa: E402
 import pictures               # noqa: E402
@@ -161,19 +162,28 @@ REGION_PAL = [
     (40, 40, 40),      # 5 inset frame / text
     (255, 255, 255),   # 6 white
     (92, 132, 188),    # 7 graticule
-]
+] + textdraw.ramp((40, 40, 40), (72, 112, 168))   # 8-11 inset labels over the sea
+REGION_TEXT = [8, 9, 10, 11]
 
 
-def draw_insets_frames(draw, frames, palette_index, text_index, fnt):
+def draw_insets_frames(index_img, frames, frame_index, ramp_indices, fnt):
+    """Inset frames and their labels (inside the frame when it is wide enough,
+    else centred above it), into a 2-D array of palette indices."""
+    pil = Image.fromarray(index_img, "P")
+    d = ImageDraw.Draw(pil)
+    labels_at = []
     for (x0, y0, x1, y1, label) in frames:
-        draw.rectangle([x0, y0, x1, y1], outline=palette_index)
+        d.rectangle([x0, y0, x1, y1], outline=frame_index)
         if label:
-            tw = draw.textlength(label, font=fnt)
+            tw = d.textlength(label, font=fnt)
             if tw < (x1 - x0) - 6:
-                draw.text((x0 + 3, y0 + 2), label, fill=text_index, font=fnt)
+                labels_at.append(((x0 + 3, y0 + 2), label))
             else:
-                draw.text((x0 + (x1 - x0 - tw) / 2, y0 - fnt.size - 2), label, fill=text_index,
-                          font=fnt)
+                labels_at.append(((x0 + (x1 - x0 - tw) / 2, y0 - fnt.size - 2), label))
+    out = np.array(pil)
+    for xy, label in labels_at:
+        textdraw.draw(out, xy, label, fnt, ramp_indices)
+    return out
 
 
 def render_region_map(lab, pref_lab, frames):
@@ -184,10 +194,7 @@ def render_region_map(lab, pref_lab, frames):
     img[rb] = 3
     img[pb] = 2
     img[coast_edge(lab)] = 4
-    pil = Image.fromarray(img, "P")
-    d = ImageDraw.Draw(pil)
-    draw_insets_frames(d, frames, 5, 5, font(10))
-    return np.array(pil)
+    return draw_insets_frames(img, frames, 5, REGION_TEXT, font(10))
 
 
 # ----------------------------------------------------------------- quake map
@@ -199,7 +206,8 @@ QUAKE_PAL = [
     (200, 206, 188),   # 3 coast line
     (210, 210, 210),   # 4 frame / text
     (44, 62, 108),     # 5 graticule
-]
+] + textdraw.ramp((210, 210, 210), (28, 44, 84))  # 6-9 inset labels over the sea
+QUAKE_TEXT = [6, 7, 8, 9]
 
 
 def render_quake_map(lab, pref_lab, frames):
@@ -210,10 +218,7 @@ def render_quake_map(lab, pref_lab, frames):
     pb, _ = borders(lab, pref_lab)
     img[pb] = 2
     img[coast_edge(lab)] = 3
-    pil = Image.fromarray(img, "P")
-    d = ImageDraw.Draw(pil)
-    draw_insets_frames(d, frames, 4, 4, font(11))
-    return np.array(pil)
+    return draw_insets_frames(img, frames, 4, QUAKE_TEXT, font(11))
 
 
 def place_points(points, proj, lab, pref_of):

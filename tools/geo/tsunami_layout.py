@@ -9,6 +9,7 @@ from scipy import ndimage
 import coasts
 import geodata as gd
 import raster
+import textdraw
 from layout import keep_main
 from projection import MapProjection, Inset, ZoneScale
 
@@ -38,7 +39,8 @@ PAL = [
     LEVEL_COLOURS[1],  # 8
     (0, 0, 0),         # 9
     (48, 72, 128),     # 10 legend panel
-]
+] + textdraw.ramp((255, 255, 255), (48, 72, 128))  # 11-14 legend text over the panel
+LEGEND_TEXT = [11, 12, 13, 14]
 
 
 def coast_ids(cells):
@@ -255,12 +257,12 @@ def render_map(t):
     fs = ImageFont.truetype(FONT, 10)
     # legend panel at the top left, where the map has only sea
     d.rectangle([6, 6, 104, 78], fill=10, outline=5)
-    d.text((12, 10), "津波予報", fill=4, font=f)
+    texts = [((12, 10), "津波予報", f)]
     for i, lv in enumerate((3, 2, 1)):
         y = 28 + i * 16
         d.rectangle([12, y + 1, 30, y + 10], fill={3: 6, 2: 7, 1: 8}[lv],
                     outline=9)
-        d.text((36, y), LEVEL_NAMES[lv], fill=4, font=fs)
+        texts.append(((36, y), LEVEL_NAMES[lv], fs))
     # inset frames
     for ins in t["proj"].insets:
         if hasattr(ins, "frame"):
@@ -269,7 +271,10 @@ def render_map(t):
             x0, y0 = ins.project(122.8, 25.1)
             x1 = ins.project(125.7, 24.0)[0]
             d.rectangle([int(x0) - 2, int(y0) - 2, int(x1) + 2, H - 1], outline=5)
-    return np.array(pil)
+    out = np.array(pil)
+    for xy, text, fnt in texts:
+        textdraw.draw(out, xy, text, fnt, LEGEND_TEXT)
+    return out
 
 
 def write(t, res, contact, log):
