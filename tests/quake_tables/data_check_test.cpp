@@ -1,7 +1,8 @@
 // Checks on the generated geographic data: masks fit their boxes and the
-// region map, reference points sit on their regions, the regions of one
-// prefecture do not overlap, every observation point is on land of the
-// quake map inside its own prefecture, and every coast tile has its coast.
+// region map, reference points sit on their regions, regions lie in their
+// prefecture and those of one prefecture do not overlap, every observation
+// point is on land of the quake map inside its own prefecture, and every
+// coast tile paints the coast of its own prefecture on the tsunami map.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,6 +23,27 @@ bool Inside(const QImage& mask, int x, int y) {
 QString Prefecture(const QString& regionName) {
   const QString p = regionName.section(u' ', 0, 0);
   return p == u"小笠原" ? QStringLiteral("東京") : p;
+}
+
+// Prefectures in the order of their numbers in the prefecture rasters under
+// resources/check (grey level = 5 x number, 0 for sea).
+const QStringList& PrefectureOrder() {
+  static const QStringList order = QStringLiteral(
+      "北海道 青森 岩手 宮城 秋田 山形 福島 茨城 栃木 群馬 埼玉 千葉 東京 神奈川 新潟 富山 石川 福井 山梨 長野 "
+      "岐阜 静岡 愛知 三重 滋賀 京都 大阪 兵庫 奈良 和歌山 鳥取 島根 岡山 広島 山口 徳島 香川 愛媛 高知 福岡 "
+      "佐賀 長崎 熊本 大分 宮崎 鹿児島 沖縄").split(u' ');
+  return order;
+}
+
+int PrefectureNumber(const QString& pref) { return int(PrefectureOrder().indexOf(pref)) + 1; }
+
+QImage PrefectureRaster(const char* file) {
+  return QImage(QStringLiteral(ORVA_SOURCE_DIR "/resources/check/") + QLatin1String(file));
+}
+
+int PrefectureAt(const QImage& raster, int x, int y) {
+  if (x < 0 || y < 0 || x >= raster.width() || y >= raster.height()) return 0;
+  return qGray(raster.pixel(x, y)) / 5;
 }
 
 // The source rows of the observation points: name, prefecture, lat, lon, flag, region.
@@ -112,18 +134,38 @@ TEST_F(GeneratedData, RegionsOfOnePrefectureDoNotOverlap) {
   }
 }
 
+TEST_F(GeneratedData, RegionsLieInTheirPrefecture) {
+  // The quake map has the region map's geometry, 16/15 larger; islands may
+  // come out a pixel apart between the two, so only land counts.
+  const QImage pref = PrefectureRaster("quake_prefectures.png");
+  ASSERT_FALSE(pref.isNull());
+  for (int code : tables.Regions().Codes()) {
+    if (code >= 900) continue;
+    SCOPED_TRACE(code);
+    const RegionEntry& e = tables.Regions().At(code);
+    const int want = PrefectureNumber(Prefecture(e.name));
+    ASSERT_GT(want, 0);
+    const QImage mask = LoadBitmap(QStringLiteral("QU_%1").arg(code, 3, 10, QChar(u'0')));
+    int land = 0, own = 0;
+    for (int y = 0; y < mask.height(); ++y)
+      for (int x = 0; x < mask.width(); ++x) {
+        if (!Inside(mask, x, y)) continue;
+        const int p = PrefectureAt(pref, int((e.x + x + 0.5) * 16 / 15), int((e.y + y + 0.5) * 16 / 15));
+        land += p != 0;
+        own += p == want;
+      }
+    ASSERT_GT(land, 0);
+    EXPECT_GE(own * 10, land * 8) << own << " of " << land << " pixels in " << Prefecture(e.name).toStdString();
+  }
+}
+
 TEST_F(GeneratedData, ObservationPointsAreOnLandInsideTheirPrefecture) {
   const QImage quake = LoadBitmap(QStringLiteral("Q_MAP-AA")).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(quake.isNull());
   const QRgb sea = quake.pixel(0, 0);
-  // Prefecture of every quake-map pixel (number in JIS order, 0 for sea).
-  const QImage pref(QStringLiteral(ORVA_SOURCE_DIR "/resources/check/quake_prefectures.png"));
+  const QImage pref = PrefectureRaster("quake_prefectures.png");
   ASSERT_EQ(pref.size(), quake.size());
-  const QStringList order = QStringLiteral(
-      "北海道 青森 岩手 宮城 秋田 山形 福島 茨城 栃木 群馬 埼玉 千葉 東京 神奈川 新潟 富山 石川 福井 山梨 長野 "
-      "岐阜 静岡 愛知 三重 滋賀 京都 大阪 兵庫 奈良 和歌山 鳥取 島根 岡山 広島 山口 徳島 香川 愛媛 高知 福岡 "
-      "佐賀 長崎 熊本 大分 宮崎 鹿児島 沖縄").split(u' ');
-  ASSERT_EQ(order.size(), 47);
+  ASSERT_EQ(PrefectureOrder().size(), 47);
 
   const QList<QStringList> src = SourcePoints();
   ASSERT_EQ(src.size(), 872);
@@ -138,14 +180,12 @@ TEST_F(GeneratedData, ObservationPointsAreOnLandInsideTheirPrefecture) {
     EXPECT_EQ(src[i][4], rows[i].section(u',', 3, 3));
     ASSERT_TRUE(p.x >= 0 && p.x < 640 && p.y >= 0 && p.y < 480);
     EXPECT_NE(quake.pixel(p.x, p.y), sea);
-    const int want = int(order.indexOf(src[i][1])) + 1;
+    const int want = PrefectureNumber(src[i][1]);
     ASSERT_GT(want, 0);
     double nearest = 1e9;
     for (int dy = -3; dy <= 3; ++dy)
       for (int dx = -3; dx <= 3; ++dx) {
-        const int x = p.x + dx, y = p.y + dy;
-        if (x < 0 || y < 0 || x >= pref.width() || y >= pref.height()) continue;
-        if (qGray(pref.pixel(x, y)) / 5 == want) nearest = std::min(nearest, std::hypot(dx, dy));
+        if (PrefectureAt(pref, p.x + dx, p.y + dy) == want) nearest = std::min(nearest, std::hypot(dx, dy));
       }
     EXPECT_LE(nearest, 3.0);
     // and the point sits in its region's part of the region map (scaled 15/16)
@@ -153,6 +193,74 @@ TEST_F(GeneratedData, ObservationPointsAreOnLandInsideTheirPrefecture) {
     const int rx = int(p.x * 600 / 640), ry = int(p.y * 450 / 480);
     EXPECT_TRUE(rx >= r.x - 4 && rx < r.x + r.w + 4 && ry >= r.y - 4 && ry < r.y + r.h + 4)
         << "region " << src[i][5].toStdString();
+  }
+}
+
+// The prefectures whose coast a coastal forecast region covers.
+QList<int> CoastPrefectures(const QString& coast) {
+  static const QHash<QString, QString> named = {
+      {QStringLiteral("オホーツク海沿岸"), QStringLiteral("北海道")},
+      {QStringLiteral("陸奥湾"), QStringLiteral("青森")},
+      {QStringLiteral("東京湾内湾"), QStringLiteral("東京 千葉 神奈川")},
+      {QStringLiteral("伊豆諸島"), QStringLiteral("東京")},
+      {QStringLiteral("小笠原諸島"), QStringLiteral("東京")},
+      {QStringLiteral("相模湾・三浦半島"), QStringLiteral("神奈川")},
+      {QStringLiteral("伊勢・三河湾"), QStringLiteral("愛知 三重")},
+      {QStringLiteral("佐渡"), QStringLiteral("新潟")},
+      {QStringLiteral("隠岐"), QStringLiteral("島根")},
+      {QStringLiteral("淡路島南部"), QStringLiteral("兵庫")},
+      {QStringLiteral("有明・八代海"), QStringLiteral("福岡 佐賀 長崎 熊本")},
+      {QStringLiteral("壱岐・対馬"), QStringLiteral("長崎")},
+      {QStringLiteral("種子島・屋久島地方"), QStringLiteral("鹿児島")},
+      {QStringLiteral("奄美諸島・トカラ列島"), QStringLiteral("鹿児島")},
+      {QStringLiteral("沖縄本島地方"), QStringLiteral("沖縄")},
+      {QStringLiteral("大東島地方"), QStringLiteral("沖縄")},
+      {QStringLiteral("宮古島・八重山地方"), QStringLiteral("沖縄")},
+  };
+  QList<int> out;
+  if (named.contains(coast)) {
+    for (const QString& p : named.value(coast).split(u' ')) out << PrefectureNumber(p);
+    return out;
+  }
+  // Otherwise the name begins with its prefecture ("宮城県", "京都府", "北海道…").
+  for (const QString& p : PrefectureOrder())
+    if (coast.startsWith(p + u'県') || coast.startsWith(p + u'府') || (p == u"北海道" && coast.startsWith(p)))
+      out << PrefectureNumber(p);
+  return out;
+}
+
+TEST_F(GeneratedData, CoastTilesPaintTheCoastOfTheirPrefectures) {
+  const QImage tsunami = LoadBitmap(QStringLiteral("TW_MAP")).convertToFormat(QImage::Format_RGB32);
+  const QImage pref = PrefectureRaster("tsunami_prefectures.png");
+  ASSERT_FALSE(tsunami.isNull());
+  ASSERT_EQ(pref.size(), tsunami.size());
+  for (int s = 1; s <= Tables::kCoastSlots; ++s) {
+    const CoastEntry& c = tables.Coast(s);
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(s).arg(c.name).toStdString());
+    const QList<int> want = CoastPrefectures(c.name);
+    ASSERT_FALSE(want.isEmpty());
+    ASSERT_FALSE(want.contains(0));
+    const QImage tile = LoadBitmap(QStringLiteral("TW_%1").arg(s, 3, 10, QChar(u'0')));
+    int black = 0, offCoast = 0, own = 0;
+    for (int y = 0; y < tile.height(); ++y)
+      for (int x = 0; x < tile.width(); ++x) {
+        if (qGray(tile.pixel(x, y)) >= 128) continue;
+        ++black;
+        // the land pixel nearest to this one, at most 3 pixels away
+        int nearest = 0;
+        double best = 1e9;
+        for (int dy = -3; dy <= 3; ++dy)
+          for (int dx = -3; dx <= 3; ++dx) {
+            const int p = PrefectureAt(pref, c.x + x + dx, c.y + y + dy);
+            const double d = std::hypot(dx, dy);
+            if (p != 0 && d <= 3.0 && d < best) best = d, nearest = p;
+          }
+        offCoast += nearest == 0;
+        own += want.contains(nearest);
+      }
+    ASSERT_GT(black, 0);
+    EXPECT_EQ(offCoast, 0);
+    EXPECT_GE(own * 10, black * 9) << own << " of " << black;
   }
 }
 

@@ -280,6 +280,9 @@ def render_map(t):
 def write(t, res, contact, log):
     mp = render_map(t)
     _save(os.path.join(res, "bitmap", "TW_MAP.png"), mp, PAL, 4)
+    # prefecture raster of the tsunami map for the data checks (not embedded)
+    _save(os.path.join(res, "check", "tsunami_prefectures.png"), t["pref"],
+          [(i * 5, i * 5, i * 5) for i in range(48)], 8)
     band = t["band"]
     for slot, (tx, ty) in enumerate(t["tiles"], start=1):
         m = band[ty:ty + TILE_H, tx:tx + TILE_W] == slot
