@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "client/quake/tables.h"
+#include "platform/cp932.h"
 
 namespace orva {
 namespace {
@@ -99,6 +100,16 @@ TEST(EmbeddedTables, RegionRowsAreTheListedCodesAndNamesInOrder) {
   for (const QString& row : EmbeddedText(201).split(QStringLiteral("\r\n")))
     rows << row.section(u',', 0, 0) + u' ' + row.section(u',', 1, 1);
   EXPECT_EQ(rows, listed);
+}
+
+// Names are compared with text decoded from code page 932 lines (bulletins,
+// plugin lines), so every one of them must survive that code page unchanged.
+TEST(EmbeddedTables, EveryNameSurvivesCodePage932) {
+  for (int id : {201, 104, 106}) {
+    const QString text = EmbeddedText(id);
+    ASSERT_FALSE(text.isEmpty()) << id;
+    EXPECT_EQ(cp932::toUnicode(cp932::fromUnicode(text)), text) << id;
+  }
 }
 
 TEST(EmbeddedTables, CoastsInOrderWithoutFinalBreakAndPointsWithOne) {
