@@ -212,7 +212,7 @@ QList<int> CoastPrefectures(const QString& coast) {
       {QStringLiteral("有明・八代海"), QStringLiteral("福岡 佐賀 長崎 熊本")},
       {QStringLiteral("壱岐・対馬"), QStringLiteral("長崎")},
       {QStringLiteral("種子島・屋久島地方"), QStringLiteral("鹿児島")},
-      {QStringLiteral("奄美諸島・トカラ列島"), QStringLiteral("鹿児島")},
+      {QStringLiteral("奄美群島・トカラ列島"), QStringLiteral("鹿児島")},
       {QStringLiteral("沖縄本島地方"), QStringLiteral("沖縄")},
       {QStringLiteral("大東島地方"), QStringLiteral("沖縄")},
       {QStringLiteral("宮古島・八重山地方"), QStringLiteral("沖縄")},
