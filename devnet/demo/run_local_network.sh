@@ -29,11 +29,30 @@ program="${ORVA_DEMO_PROGRAMS:-$top/out/program}"  # the installed program folde
 demo="$top/out/demo"
 mkdir -p "$demo"
 
+# Settings of one client folder, written once (a folder the user has set up
+# keeps its own): the version of this build, so that no update notice
+# comes up; the main window on screen rather than in the tray; no router
+# asked to open a port for a network that lives on this machine; a region
+# of its own, so that the region counts show a spread; and the log level.
+client_settings() {  # FOLDER AREA LOGLEVEL
+  [ -f "$1/Orva_Client.ini" ] && return 0
+  printf '[Version/バージョン]\r\nSoftware_Version=3.1011\r\n[System/システム]\r\nLogLevel=%s\r\n[Connection/接続]\r\nIn_TaskTray=0\r\nUse_UPnP=0\r\n[Area/地域]\r\nArea_Code=%s\r\n' \
+    "$3" "$2" | iconv -f UTF-8 -t CP932 >"$1/Orva_Client.ini"
+}
+
+# Started processes, the server first. They are stopped in the reverse
+# order, so that the clients can still tell the server that they leave.
 pids=()
 cleanup() {
   trap - INT TERM EXIT
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local i pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid="${pids[i]}"
+    kill -TERM "$pid" 2>/dev/null || continue
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   echo "network stopped; logs are in $demo"
 }
 trap cleanup INT TERM EXIT
@@ -46,8 +65,10 @@ trap cleanup INT TERM EXIT
 pids+=($!)
 sleep 1
 
+areas=([2]=250 [3]=460 [4]=600)  # 東京, 大阪 北部, 福岡 福岡
 for n in 2 3 4; do
   mkdir -p "$demo/peer$n"
+  client_settings "$demo/peer$n" "${areas[n]}" 1
   "$program/Orva_Client" --headless --folder "$demo/peer$n" --bind "127.0.0.$n" \
     --servers 127.0.0.1 >"$demo/peer$n.log" 2>&1 &
   pids+=($!)
@@ -62,6 +83,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: the windowed client runs on the virtual display $DISPLAY."
 fi
 mkdir -p "$demo/window"
+# Log level 0: the window's log shows the bulletin's signature check and
+# the quake window being filled.
+client_settings "$demo/window" 120 0  # 宮城 北部
 "$program/Orva_Client" --folder "$demo/window" --bind 127.0.0.5 --servers 127.0.0.1 \
   --log-stdout > >(tee "$demo/window.log") 2>&1 &
 pids+=($!)
@@ -75,7 +99,20 @@ done
 if [ "$joined" = 1 ]; then
   "$program/orva_publish" --admin-port 6920 --status || true
   echo "publishing $(basename "$bulletin")"
-  "$program/orva_publish" --admin-port 6920 "$bulletin" || echo "the bulletin reached no peer (see $demo/server.log)"
+  if "$program/orva_publish" --admin-port 6920 "$bulletin"; then
+    received=0
+    for _ in $(seq 1 30); do
+      if grep -q "署名検証に成功しました" "$demo/window.log" 2>/dev/null; then received=1; break; fi
+      sleep 1
+    done
+    if [ "$received" = 1 ]; then
+      echo "the windowed client accepted the bulletin (see $demo/window.log)"
+    else
+      echo "the windowed client has not accepted the bulletin within 30 s (see $demo/window.log)"
+    fi
+  else
+    echo "the bulletin reached no peer (see $demo/server.log)"
+  fi
 else
   echo "the windowed client did not join within 90 s (see $demo/window.log)"
 fi
