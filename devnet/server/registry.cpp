@@ -93,10 +93,16 @@ QList<qint32> PeerRegistry::Expire(qint64 nowMs) {
   return gone;
 }
 
-QList<PeerRecord> PeerRegistry::RandomReachable(int count, qint32 exclude) {
+QList<PeerRecord> PeerRegistry::RandomReachable(int count, qint32 exclude,
+                                                const QHostAddress& excludeAddress) {
   QList<PeerRecord> pool;
-  for (const PeerRecord& r : std::as_const(peers_))
-    if (r.joined && r.reachable && r.id != exclude) pool.append(r);
+  for (const PeerRecord& r : std::as_const(peers_)) {
+    if (!r.joined || !r.reachable || r.id == exclude) continue;
+    if (!excludeAddress.isNull() &&
+        r.address.isEqual(excludeAddress, QHostAddress::ConvertV4MappedToIPv4))
+      continue;
+    pool.append(r);
+  }
   // Partial Fisher-Yates: the first `count` places get a random choice.
   const int n = static_cast<int>(pool.size());
   const int take = std::min(count, n);

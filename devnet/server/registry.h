@@ -54,8 +54,10 @@ class PeerRegistry {
   QList<qint32> Expire(qint64 nowMs);
 
   // Up to `count` distinct joined, reachable peers other than `exclude`, in
-  // random order.
-  QList<PeerRecord> RandomReachable(int count, qint32 exclude = 0);
+  // random order. With `excludeAddress` set, peers at that address are left
+  // out as well.
+  QList<PeerRecord> RandomReachable(int count, qint32 exclude = 0,
+                                    const QHostAddress& excludeAddress = QHostAddress());
 
   int JoinedCount() const;
   int ReachableCount() const;

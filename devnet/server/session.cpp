@@ -245,9 +245,12 @@ void ServerSession::OnPeerList(const Request& r) {
   const auto id = OwnedId(r.args[0], QStringLiteral("115"));
   if (!id) return;
   peerId_ = *id;
+  // Nothing at the asker's own address: that is the asker itself under an
+  // older registration (a restart without leave, not yet expired), and a
+  // client links to any address only once anyway.
   QStringList entries;
-  for (const PeerRecord& p :
-       server_->Registry().RandomReachable(server_->Config().peerListSize, *id))
+  for (const PeerRecord& p : server_->Registry().RandomReachable(
+           server_->Config().peerListSize, *id, peerAddress_))
     entries.append(p.address.toString() + u',' + QString::number(p.listenPort) + u',' +
                    QString::number(p.id));
   Reply(235, entries.join(u':'));

@@ -100,6 +100,23 @@ TEST_F(Conversation, PeerListNamesOtherReachablePeersOnly) {
   EXPECT_EQ(c.Ask(QStringLiteral("127 1")), u"247 1 100,2;250,1");
 }
 
+TEST_F(Conversation, RestartedPeerIsNotHandedItsOwnOldRegistration) {
+  FakePeer a(QStringLiteral("127.0.0.2")), b(QStringLiteral("127.0.0.3"));
+  ASSERT_TRUE(JoinAs(Port(), QStringLiteral("127.0.0.2"), a.Port()));
+  const qint32 idB = JoinAs(Port(), QStringLiteral("127.0.0.3"), b.Port());
+  ASSERT_TRUE(idB);
+  // The peer at 127.0.0.2 starts again without having left: until its 116
+  // replaces it, the old record (same address and port) is still there.
+  ScriptedClient c;
+  ASSERT_TRUE(c.Connect(Port(), QStringLiteral("127.0.0.2")));
+  c.Line();
+  c.Ask(QStringLiteral("131 1 ") + kClientId);
+  const QString id = c.Ask(QStringLiteral("113 1")).mid(6);
+  EXPECT_EQ(c.Ask(QStringLiteral("114 1 %1:%2").arg(id).arg(a.Port())), u"234 1 1");
+  EXPECT_EQ(c.Ask(QStringLiteral("115 1 ") + id),
+            QStringLiteral("235 1 127.0.0.3,%1,%2").arg(b.Port()).arg(idB));
+}
+
 TEST_F(Conversation, EchoRekeyAndLeave) {
   FakePeer a(QStringLiteral("127.0.0.2"));
   ScriptedClient j;
