@@ -186,9 +186,15 @@ void NetworkServer::LaunchNext(const std::shared_ptr<Delivery>& d) {
 }
 
 void NetworkServer::PublishRegionCounts(PublishDone done) {
-  Publish(561, {registry_.RegionCountList().isEmpty() ? QStringLiteral("900,0")
-                                                        : registry_.RegionCountList()},
-          std::move(done));
+  // Clients drop a signed item whose data is among their last 100 signed
+  // items. A list that comes back to an earlier state (a peer leaves and
+  // joins again) would then never reach them, and they would keep the
+  // counts in between. So every item ends in a zero count for a code that
+  // names no region, taken in turn from more codes than the clients
+  // remember items; a zero count changes nothing for a client.
+  constexpr int kFirstSpare = 711, kSpareCodes = 899 - 711 + 1;
+  const int spare = kFirstSpare + static_cast<int>(regionItemCount_++ % kSpareCodes);
+  Publish(561, {RegionCountArgument() + QStringLiteral(";%1,0").arg(spare)}, std::move(done));
 }
 
 }  // namespace orva::devnet

@@ -81,6 +81,8 @@ class NetworkServer : public QObject {
   // 551 (fields: header, point list), 552 and 561 (fields: data). Signs,
   // then delivers to up to `fanout` reachable peers.
   void Publish(int code, const QStringList& fields, PublishDone done);
+  // 561 with the region counts of the registry; no two in a row carry the
+  // same data.
   void PublishRegionCounts(PublishDone done);
 
  private:
@@ -98,6 +100,7 @@ class NetworkServer : public QObject {
   QElapsedTimer clock_;
   qint64 clockShiftMs_ = 0;
   quint64 sessionCount_ = 0;
+  quint64 regionItemCount_ = 0;
   qint32 serverPeerId_ = 0;
 };
 

@@ -104,7 +104,7 @@ TEST_F(Injection, TsunamiAndRegionCountsAreSignedToo) {
   const QStringList r = a.Items()[1].mid(6).split(u':');
   ASSERT_TRUE(a.Items()[1].startsWith(u"561 1 "));
   ASSERT_EQ(r.size(), 3);
-  EXPECT_EQ(r[2], u"120,1");
+  EXPECT_TRUE(r[2].startsWith(u"120,1;")) << r[2].toStdString();  // then a zero count of no region
   ExpectSignedByDataKey(r[0], r[1], r[2]);
 }
 

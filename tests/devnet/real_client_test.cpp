@@ -6,6 +6,7 @@
 #include "client/network/join_sequence.h"
 #include "client/network/network_profile.h"
 #include "client/network/peer_links.h"
+#include "client/network/region_counts.h"
 #include "client/network/server_link.h"
 #include "client/signed/built_in_keys.h"
 #include "client/signed/signed_data.h"
@@ -130,6 +131,42 @@ TEST_F(RealClient, ClientIntakeAcceptsAnInjectedBulletinOnce) {
   SignedData fresh(node.ctx, ClientServerKeys());
   EXPECT_FALSE(fresh.AcceptServerItem(f[0], f[1], f[2] + f[3] + QStringLiteral(",*石巻市桃生町"),
                                       SignedData::kQuake));
+}
+
+// Region counts that come back to an earlier list (a peer joins and leaves
+// again) still reach a client that took the earlier item: its signed-item
+// history must not take the new item for a copy of the old one.
+TEST_F(RealClient, RegionCountsThatReturnToAnEarlierListAreTakenAgain) {
+  FakePeer relay(QStringLiteral("127.0.0.3"));
+  ASSERT_TRUE(JoinAs(server_->Port(), QStringLiteral("127.0.0.3"), relay.Port(), 250));
+  NodeContext ctx;
+  SignedData intake(ctx, ClientServerKeys());
+  RegionCounts counts(ctx);
+  auto publishAndTake = [&] {
+    const auto before = relay.Items().size();
+    bool finished = false;
+    server_->PublishRegionCounts([&](const PublishResult&) { finished = true; });
+    if (!WaitFor([&] { return finished && relay.Items().size() > before; })) return false;
+    const QStringList f = relay.Items().last().mid(6).split(u':');
+    if (f.size() != 3 || !intake.AcceptServerItem(f[0], f[1], f[2], SignedData::kAreaPeers))
+      return false;
+    counts.ApplyRegionCounts(f[2]);
+    return true;
+  };
+
+  ASSERT_TRUE(publishAndTake());
+  EXPECT_EQ(counts.TotalPeers(), 1);
+  FakePeer other(QStringLiteral("127.0.0.4"));
+  const qint32 idOther = JoinAs(server_->Port(), QStringLiteral("127.0.0.4"), other.Port(), 100);
+  ASSERT_TRUE(idOther);
+  ASSERT_TRUE(publishAndTake());
+  EXPECT_EQ(counts.TotalPeers(), 2);
+  EXPECT_EQ(counts.RegionPeers(100), 1);
+  server_->Registry().Remove(idOther);
+  ASSERT_TRUE(publishAndTake());  // the first list again
+  EXPECT_EQ(counts.TotalPeers(), 1);
+  EXPECT_EQ(counts.RegionPeers(100), 0);
+  EXPECT_EQ(counts.RegionPeers(250), 1);
 }
 
 }  // namespace
