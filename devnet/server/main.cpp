@@ -59,10 +59,14 @@ int main(int argc, char** argv) {
   QCommandLineOption regionOpt(QStringLiteral("region-interval"),
                                QStringLiteral("Seconds between region-count items (600); 0: never."),
                                QStringLiteral("SECONDS"), QStringLiteral("600"));
+  QCommandLineOption keyLifeOpt(QStringLiteral("key-lifetime"),
+                                QStringLiteral("Seconds a peer key is valid (3600)."),
+                                QStringLiteral("SECONDS"), QStringLiteral("3600"));
   QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
                              QStringLiteral("Seconds a silent client is kept (30)."),
                              QStringLiteral("SECONDS"), QStringLiteral("30"));
-  parser.addOptions({portOpt, bindOpt, sourceOpt, keysOpt, adminOpt, fanoutOpt, regionOpt, idleOpt});
+  parser.addOptions(
+      {portOpt, bindOpt, sourceOpt, keysOpt, adminOpt, fanoutOpt, regionOpt, keyLifeOpt, idleOpt});
   parser.process(app);
 
   orva::devnet::ServerConfig config;
@@ -87,15 +91,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.keyDir = parser.value(keysOpt);
-  bool ok1 = false, ok2 = false, ok3 = false;
+  bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
   config.fanout = parser.value(fanoutOpt).toInt(&ok1);
-  config.regionIntervalMs = parser.value(regionOpt).toInt(&ok2) * 1000;
-  config.idleTimeoutMs = parser.value(idleOpt).toInt(&ok3) * 1000;
-  if (!ok1 || !ok2 || !ok3 || config.fanout < 1 || config.regionIntervalMs < 0 ||
-      config.idleTimeoutMs < 1000) {
+  const int regionSec = parser.value(regionOpt).toInt(&ok2);
+  const int idleSec = parser.value(idleOpt).toInt(&ok3);
+  config.keyLifetimeSec = parser.value(keyLifeOpt).toInt(&ok4);
+  // Bounded so that the milliseconds fit the timers.
+  constexpr int kMaxSec = 24 * 3600;
+  if (!ok1 || !ok2 || !ok3 || !ok4 || config.fanout < 1 || regionSec < 0 || regionSec > kMaxSec ||
+      idleSec < 1 || idleSec > kMaxSec || config.keyLifetimeSec < 60 ||
+      config.keyLifetimeSec > 366 * kMaxSec) {
     std::fprintf(stderr, "orva_server: bad number in the options\n");
     return 2;
   }
+  config.regionIntervalMs = regionSec * 1000;
+  config.idleTimeoutMs = idleSec * 1000;
 
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {

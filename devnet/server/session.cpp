@@ -14,8 +14,10 @@ namespace orva::devnet {
 ServerSession::ServerSession(QTcpSocket* socket, NetworkServer* server, quint64 number)
     : QObject(server), socket_(socket), server_(server), number_(number) {
   socket_->setParent(this);
-  peerAddress_ = QHostAddress(socket_->peerAddress().toIPv4Address());
-  if (peerAddress_.isNull()) peerAddress_ = socket_->peerAddress();
+  // An IPv4 client on a dual-stack socket is kept as its IPv4 address.
+  bool v4 = false;
+  const quint32 ipv4 = socket_->peerAddress().toIPv4Address(&v4);
+  peerAddress_ = v4 ? QHostAddress(ipv4) : socket_->peerAddress();
   peerText_ = peerAddress_.toString() + u':' + QString::number(socket_->peerPort());
   idleTimer_.setSingleShot(true);
   idleTimer_.setInterval(server_->Config().idleTimeoutMs);
@@ -118,7 +120,11 @@ std::optional<qint32> ServerSession::OwnedId(const QString& field, const QString
 }
 
 void ServerSession::Handle(const QString& line) {
-  Log(QStringLiteral("-> ") + (line.size() > 160 ? line.left(160) + QStringLiteral("...") : line));
+  // 124 and 128 carry the peer's private key: the log shows the ID only.
+  if ((line.startsWith(u"124 1 ") || line.startsWith(u"128 1 ")) && line.indexOf(u':') > 0)
+    Log(QStringLiteral("-> ") + line.left(line.indexOf(u':')) + QStringLiteral(":(private key)"));
+  else
+    Log(QStringLiteral("-> ") + (line.size() > 160 ? line.left(160) + QStringLiteral("...") : line));
   const auto parsed = ParseRequest(line);
   if (!parsed) {
     Refuse(QStringLiteral("malformed line"));

@@ -14,11 +14,14 @@ QString ExpiryText(const QDateTime& t) {
 }
 
 std::optional<QDateTime> ParseExpiryText(const QString& text) {
-  QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy/MM/dd HH-mm-ss"));
-  if (!t.isValid()) return std::nullopt;
-  // The text is the network's (Japan) time, not the machine's.
-  t.setTimeZone(QTimeZone(9 * 3600));
-  return t;
+  // Read as the network's (Japan) time directly: a reading in the machine's
+  // zone first would lose the hour that a daylight-saving change skips.
+  const QStringList parts = text.split(u' ');
+  if (parts.size() != 2) return std::nullopt;
+  const QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy/MM/dd"));
+  const QTime time = QTime::fromString(parts[1], QStringLiteral("HH-mm-ss"));
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, QTimeZone(9 * 3600));
 }
 
 std::optional<Request> ParseRequest(const QString& line) {
