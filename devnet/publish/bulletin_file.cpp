@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "platform/cp932.h"
+
 namespace orva::devnet {
 
 QStringList Bulletin::Fields() const {
@@ -23,6 +25,19 @@ namespace {
 QString CheckCommon(const QString& text) {
   if (text.contains(u':')) return QStringLiteral("contains ':'");
   if (text.contains(u'\r') || text.contains(u'\n')) return QStringLiteral("contains a line break");
+  // A character that code page 932 cannot carry would go out as "?". The
+  // byte "?" is never part of a two-byte character, so counting it finds
+  // every such character.
+  const QByteArray bytes = cp932::fromUnicode(text);
+  if (bytes.count('?') != text.count(u'?')) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      const QString c = text.mid(i, n);
+      if (c != u"?" && cp932::fromUnicode(c).contains('?'))
+        return QStringLiteral("\"%1\" cannot be written in code page 932").arg(c);
+      i += n - 1;
+    }
+  }
   return QString();
 }
 
