@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 
 #include "devnet/publish/bulletin_file.h"
@@ -61,6 +62,31 @@ TEST(Samples, DetailedBulletinNamesOverAHundredStationsUpTo6Upper) {
   EXPECT_EQ(greatest, Rank(h[1]));  // the header agrees with the list
   // Groups come as area, intensity, places: the list starts with an area.
   EXPECT_TRUE(b.points.startsWith(u'-'));
+}
+
+// Greatest intensity per area ("-" entry) of a point list.
+QMap<QString, int> GreatestByArea(const QString& points) {
+  QMap<QString, int> greatest;
+  QString area;
+  int rank = 0;
+  for (const QString& e : points.split(u',')) {
+    if (e[0] == u'-') area = e.mid(1);
+    if (e[0] == u'+') rank = Rank(e.mid(1));
+    if (e[0] == u'*') greatest[area] = std::max(greatest.value(area), rank);
+  }
+  return greatest;
+}
+
+// The flash and the detailed bulletin describe one earthquake: every
+// prefecture where the detail observed 3 or more is in the flash, with the
+// same greatest intensity.
+TEST(Samples, FlashAgreesWithTheDetailedBulletin) {
+  const Bulletin flash = Load("quake_flash.txt"), detail = Load("quake_detail.txt");
+  EXPECT_EQ(flash.header.section(u',', 0, 1), detail.header.section(u',', 0, 1));
+  QMap<QString, int> expected = GreatestByArea(detail.points);
+  for (auto it = expected.begin(); it != expected.end();)
+    it = it.value() < Rank(QStringLiteral("3")) ? expected.erase(it) : std::next(it);
+  EXPECT_EQ(GreatestByArea(flash.points), expected);
 }
 
 TEST(Samples, FlashDistantAndTsunamiHaveTheirShapes) {
