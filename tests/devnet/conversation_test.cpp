@@ -34,9 +34,10 @@ TEST_F(Conversation, JoinRunsTheWholeSequenceWithExactLines) {
   EXPECT_EQ(c.Ask(QStringLiteral("114 1 %1:%2").arg(id).arg(listener.Port())), u"234 1 1");
   EXPECT_EQ(listener.Accepted(), 1);  // the check really connected back
   EXPECT_EQ(c.Ask(QStringLiteral("115 1 ") + id), u"235 1");  // nobody else yet
-  // 155 and 116 in one send, as the client does it.
-  c.Send(QStringLiteral("155 1\r\n116 1 %1:%2:250:0:7").arg(id).arg(listener.Port()));
+  // 155 and 116 in one send, as the client does it; 155 has no answer.
+  c.Send(QStringLiteral("155 1 7:9\r\n116 1 %1:%2:250:2:7").arg(id).arg(listener.Port()));
   EXPECT_EQ(c.Line(), u"236 1 1");
+  EXPECT_EQ(server_->Registry().Find(id.toInt())->linkedPeers, (QList<qint32>{7, 9}));
 
   const QString r237 = c.Ask(QStringLiteral("117 1 ") + id);
   ASSERT_TRUE(r237.startsWith(u"237 1 ")) << r237.toStdString();

@@ -108,6 +108,24 @@ TEST_F(Injection, TsunamiAndRegionCountsAreSignedToo) {
   ExpectSignedByDataKey(r[0], r[1], r[2]);
 }
 
+TEST(PeriodicRegionCounts, GoOutWithoutBeingAskedOnceAPeerIsReachable) {
+  ServerConfig config = TestConfig();
+  config.regionIntervalMs = 300;
+  NetworkServer server(config);
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  FakePeer a(QStringLiteral("127.0.0.2"));
+  ASSERT_TRUE(JoinAs(server.Port(), QStringLiteral("127.0.0.2"), a.Port(), 460));
+  ASSERT_TRUE(WaitFor([&] { return a.Items().size() >= 2; }));
+  for (const QString& item : a.Items()) {
+    ASSERT_TRUE(item.startsWith(u"561 1 ")) << item.toStdString();
+    const QStringList f = item.mid(6).split(u':');
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_TRUE(f[2].startsWith(u"460,1;"));
+    ExpectSignedByDataKey(f[0], f[1], f[2]);
+  }
+}
+
 TEST_F(Injection, UnreachablePeerIsReplacedByAnother) {
   FakePeer a(QStringLiteral("127.0.0.2")), b(QStringLiteral("127.0.0.3"));
   ASSERT_TRUE(JoinAs(server_->Port(), QStringLiteral("127.0.0.2"), a.Port()));
