@@ -57,10 +57,10 @@ cleanup() {
 }
 trap cleanup INT TERM EXIT
 
-# The server listens on every address (the clients' built-in server is
-# 127.0.0.1) and opens its own connections from 127.0.0.10: peers refuse
-# links that come from 127.0.0.1.
-"$program/orva_server" --port 6910 --admin-port 6920 --source 127.0.0.10 \
+# The server listens on 127.0.0.1 only, where the clients are told to find
+# it, so that nothing outside this machine reaches it; it opens its own
+# connections from 127.0.0.10, since peers refuse links from 127.0.0.1.
+"$program/orva_server" --port 6910 --admin-port 6920 --bind 127.0.0.1 --source 127.0.0.10 \
   --keys "$top/devnet/keys" >"$demo/server.log" 2>&1 &
 pids+=($!)
 sleep 1
