@@ -62,11 +62,12 @@ ip netns exec "${tag}s" "$program/orva_server" --bind 10.213.0.1 --admin-port 69
 pids+=($!)
 sleep 1
 
-# Each client: its own folder, every log level shown.
+# Each client: its own folder, every log level shown, no router to ask
+# for a port mapping.
 for n in 1 2 3 4 5; do
   folder="$work/client$n"
   mkdir -p "$folder"
-  printf '[System/システム]\r\nLogLevel=0\r\n[Area/地域]\r\nArea_Code=%s\r\n' $((100 + 5 * n)) |
+  printf '[System/システム]\r\nLogLevel=0\r\n[Connection/接続]\r\nUse_UPnP=0\r\n[Area/地域]\r\nArea_Code=%s\r\n' $((100 + 5 * n)) |
     iconv -f UTF-8 -t CP932 >"$folder/Orva_Client.ini"
   ip netns exec "${tag}c$n" "$program/Orva_Client" --headless --log-stdout --folder "$folder" \
     --servers 10.213.0.1 >"$work/client$n.log" 2>&1 &
