@@ -194,6 +194,11 @@ TEST_F(Conversation, ClientOlderThanProtocol03IsRefusedWith292) {
   c.Line();
   EXPECT_EQ(c.Ask(QStringLiteral("131 1 0.29:Orva_Client:Beta1_Rev100")), u"292 1");
   EXPECT_TRUE(c.WaitClosed());
+  // 0.3 itself is the floor, not below it.
+  ScriptedClient floor;
+  ASSERT_TRUE(floor.Connect(Port()));
+  floor.Line();
+  EXPECT_EQ(floor.Ask(QStringLiteral("131 1 0.3:Orva_Client:Beta1_Rev100")), u"212 1 0.32");
 }
 
 }  // namespace
