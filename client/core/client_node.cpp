@@ -28,7 +28,9 @@ ClientNode::ClientNode(NodeOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
   if (!options_.programFolder.endsWith(QLatin1Char('/'))) options_.programFolder += QLatin1Char('/');
   ctx_.programFolder = options_.programFolder;
-  ogg_ = std::make_unique<OggPlayer>(options_.programFolder);
+  if (options_.libraryFolder.isEmpty()) options_.libraryFolder = options_.programFolder;
+  if (!options_.libraryFolder.endsWith(QLatin1Char('/'))) options_.libraryFolder += QLatin1Char('/');
+  ogg_ = std::make_unique<OggPlayer>(options_.libraryFolder);
   wav_ = MakeSdlWavPlayer();
   // Ogg files go to the Ogg playback of the sound subsystem once it is
   // wired in; until then straight to the player, which skips them when the

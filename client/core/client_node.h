@@ -22,6 +22,10 @@ class WavPlayer;
 
 struct NodeOptions {
   QString programFolder;  // ends in "/"
+  // Folder of the program's own libraries (the Ogg player library); empty
+  // means the program folder. A client run with another program folder
+  // still loads the libraries installed beside its executable.
+  QString libraryFolder;
   bool headless = false;
   QStringList servers;    // replaces the built-in server list when not empty
   QString bindAddress;    // local address for server and peer sockets

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Orva_Client: no such folder: %s\n", options.programFolder.toLocal8Bit().constData());
     return 2;
   }
+  options.libraryFolder = QCoreApplication::applicationDirPath();
   options.servers = cmd.servers;
   options.bindAddress = cmd.bind;
 

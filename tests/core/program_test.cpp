@@ -35,6 +35,12 @@ TEST(Program, HeadlessRunsEndsOnSigtermAndRefusesASecondCopy) {
   ASSERT_TRUE(WaitForOutput(first, out, "Orvalis Beta3(Rev11)"));
   // The program title is the first entry.
   EXPECT_TRUE(out.left(out.indexOf('\n')).endsWith("|Orvalis Beta3(Rev11)")) << out.constData();
+  // Start-up has probed the Ogg player library once it joins; the library
+  // beside the executable is loaded although the program folder is another.
+  ASSERT_TRUE(WaitForOutput(first, out, "サーバーへ接続開始")) << out.constData();
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(maps.readAll().contains("/liborva_oggplayer.so"));
 
   QProcess second;
   second.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--folder"), folder.path()});
