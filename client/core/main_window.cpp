@@ -98,6 +98,11 @@ void MainWindow::Attach() {
   ctx.log.SetViews(this, this);
   ctx.status.SetView(this);
   endpoint_->Open();
+  // The program ends through the node only (Exit, a close from elsewhere,
+  // a signal). The main window normally lives hidden in the tray, so the
+  // last window the user closes, a bulletin window for instance, must not
+  // end the event loop behind the node's back: that would skip the leave.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 QAction* MainWindow::AddCommand(QMenu* menu, const QString& text, Command command) {

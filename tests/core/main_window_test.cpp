@@ -124,3 +124,16 @@ TEST_F(MainWindowTest, CloseEndpointRunsShutdown) {
   EXPECT_TRUE(node_->Ended());
   EXPECT_FALSE(ask(nullptr));
 }
+
+TEST_F(MainWindowTest, ClosingAnotherWindowWhileInTheTrayKeepsTheProgramRunning) {
+  // The main window lives hidden in the tray; a bulletin window of its own
+  // is the only window on screen, and the user closes it.
+  window_->HideMainWindow();
+  QWidget bulletin;
+  bulletin.show();
+  QObject scope;
+  QTimer::singleShot(50, &scope, [&bulletin] { bulletin.close(); });
+  QTimer::singleShot(400, &scope, [] { QCoreApplication::exit(7); });
+  EXPECT_EQ(QCoreApplication::exec(), 7);
+  EXPECT_FALSE(node_->Ended());
+}
