@@ -122,7 +122,7 @@ void ClientNode::Startup() {
   if (ctx_.settings.In_TaskTray == 1 && ctx_.ui.windows) ctx_.ui.windows->HideMainWindow();
 
   // 5. / 6. The start decision.
-  const bool fileExists = !FindFileNoCase(options_.programFolder, kSettingsFileName).isEmpty();
+  const bool fileExists = SettingsFileExists(options_.programFolder);
   if (!fileExists) {
     // Without a screen there is nobody to walk through the wizard: the
     // defaults stand and nothing is written.

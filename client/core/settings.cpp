@@ -171,10 +171,19 @@ const std::vector<SettingKey>& SettingKeys() {
   return keys;
 }
 
+QString SettingsFilePath(const QString& programFolder) {
+  const QString found = FindFileNoCase(programFolder, kSettingsFileName);
+  return found.isEmpty() ? programFolder + kSettingsFileName : found;
+}
+
+bool SettingsFileExists(const QString& programFolder) {
+  return !FindFileNoCase(programFolder, kSettingsFileName).isEmpty();
+}
+
 void LoadSettings(const QString& programFolder, Settings& settings) {
   const Settings defaults;
   cProfile profile;
-  profile.Name = programFolder + kSettingsFileName;
+  profile.Name = SettingsFilePath(programFolder);
   // One parse of the file serves every key; the lookups are the same as
   // one private-profile call per key.
   const IniDocument doc = IniDocument::LoadFile(profile.Name);
@@ -197,7 +206,7 @@ void LoadSettings(const QString& programFolder, Settings& settings) {
 }
 
 void SaveSettings(const QString& programFolder, const Settings& settings) {
-  const QString path = programFolder + kSettingsFileName;
+  const QString path = SettingsFilePath(programFolder);
   IniDocument doc = IniDocument::LoadFile(path);
   doc.SetValue(QString::fromUtf8(kVersion), QStringLiteral("Software_Version"), BuildVersionText());
   for (const Entry& e : Entries()) {

@@ -139,6 +139,12 @@ struct SettingKey {
 // Every key in the order in which it is read and written.
 const std::vector<SettingKey>& SettingKeys();
 
+// The settings file of `programFolder`: an existing file whose name matches
+// Orva_Client.ini without regard to case, else the folder + Orva_Client.ini.
+QString SettingsFilePath(const QString& programFolder);
+// True when the program folder holds a settings file.
+bool SettingsFileExists(const QString& programFolder);
+
 // Fills `settings` from the file `folder` + Orva_Client.ini. A missing file
 // or key, or a value that does not fit its field, takes the default.
 void LoadSettings(const QString& programFolder, Settings& settings);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -118,6 +119,27 @@ TEST_F(SettingsFile, FileWithoutVersionReadsAsVersionTwo) {
   EXPECT_FLOAT_EQ(s.Software_Version, 2.0f);
   EXPECT_EQ(s.LogLevel, 1);
   EXPECT_EQ(s.Auto_Connect, 0);
+}
+
+TEST_F(SettingsFile, FileNamedInAnotherCaseIsReadAndSavedInPlace) {
+  const QString lower = Folder() + QStringLiteral("orva_client.INI");
+  QFile f(lower);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(cp932::fromUnicode(QStringLiteral("[Version/バージョン]\r\nSoftware_Version=3.1011\r\n"
+                                            "[Connection/接続]\r\nListen_Port=7100\r\n")));
+  f.close();
+  EXPECT_TRUE(SettingsFileExists(Folder()));
+  Settings s;
+  LoadSettings(Folder(), s);
+  EXPECT_EQ(s.Listen_Port, 7100);
+  EXPECT_NEAR(s.Software_Version, 3.1011f, 1e-6);
+
+  s.Peer_Socket = 9;
+  SaveSettings(Folder(), s);
+  EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{QStringLiteral("orva_client.INI")});
+  Settings again;
+  LoadSettings(Folder(), again);
+  EXPECT_EQ(again.Peer_Socket, 9);
 }
 
 TEST(Profile, SectionWithoutNameFailsAndBoundSectionStaysBound) {
