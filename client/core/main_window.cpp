@@ -116,8 +116,10 @@ QMenu* MainWindow::AddToolsMenu(QMenu* parent) {
   QAction* redisplay = AddCommand(m, QStringLiteral("地震情報再表示(&Q)"), Command::QuakeRedisplay);
   redisplay->setEnabled(false);
   entries_.emplace(MenuEntry::QuakeRedisplay, redisplay);
+  m->addSeparator();
   AddCommand(m, QStringLiteral("ピア分布図(&M)"), Command::PeerMap);
-  AddCommand(m, QStringLiteral("ピアネットワーク図(&N)"), Command::PeerNetwork);
+  // Present but never shown: no view is bound to it.
+  AddCommand(m, QStringLiteral("ピアネットワーク図(&N)"), Command::PeerNetwork)->setVisible(false);
   m->addSeparator();
   AddCommand(m, QStringLiteral("アップデートチェック(&U)"), Command::UpdateCheck);
   m->addSeparator();
@@ -138,6 +140,9 @@ QMenu* MainWindow::AddConnectionMenu(QMenu* parent) {
 QMenu* MainWindow::AddPluginMenu(QMenu* parent) {
   QMenu* m = parent ? parent->addMenu(QStringLiteral("プラグイン(&P)"))
                     : menuBar()->addMenu(QStringLiteral("プラグイン(&P)"));
+  // Nothing to offer until a plugin attaches.
+  m->menuAction()->setEnabled(false);
+  entries_.emplace(MenuEntry::PluginMenu, m->menuAction());
   for (int n = 1; n <= 5; ++n) {
     const auto command = static_cast<Command>(static_cast<int>(Command::Plugin1) + n - 1);
     const auto entry = static_cast<MenuEntry>(static_cast<int>(MenuEntry::Plugin1) + n - 1);
@@ -167,8 +172,11 @@ void MainWindow::BuildMenus() {
   AddCommand(trayMenu_, QStringLiteral("表示(&V)"), Command::ShowMain);
   trayMenu_->addSeparator();
   AddToolsMenu(trayMenu_);
+  trayMenu_->addSeparator();
   AddConnectionMenu(trayMenu_);
+  trayMenu_->addSeparator();
   AddPluginMenu(trayMenu_);
+  trayMenu_->addSeparator();
   AddHelpMenu(trayMenu_);
   trayMenu_->addSeparator();
   AddCommand(trayMenu_, QStringLiteral("感知情報発信(&S)"), Command::SendReport);
@@ -199,6 +207,11 @@ void MainWindow::SetEntryEnabled(MenuEntry entry, bool enabled) {
 void MainWindow::SetEntryText(MenuEntry entry, const QString& text) {
   auto [b, e] = entries_.equal_range(entry);
   for (auto it = b; it != e; ++it) it->second->setText(text);
+}
+
+void MainWindow::SetEntryVisible(MenuEntry entry, bool visible) {
+  auto [b, e] = entries_.equal_range(entry);
+  for (auto it = b; it != e; ++it) it->second->setVisible(visible);
 }
 
 QIcon MainWindow::TrayIcon(int index) { return LoadTrayIcon(index); }

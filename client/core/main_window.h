@@ -43,6 +43,7 @@ class MainWindow : public QMainWindow,
   // MenuView
   void SetEntryEnabled(MenuEntry entry, bool enabled) override;
   void SetEntryText(MenuEntry entry, const QString& text) override;
+  void SetEntryVisible(MenuEntry entry, bool visible) override;
   // TrayView
   bool AddIcon(int icon, const QString& toolTip) override;
   void SetIcon(int icon) override;

@@ -33,15 +33,19 @@ class TrayView {
   virtual void RemoveIcon() = 0;
 };
 
-// Menu entries whose enabled state or text the node changes. Each applies to
-// the main menu and the tray pop-up menu alike.
-enum class MenuEntry { Connect, Disconnect, QuakeRedisplay, Plugin1, Plugin2, Plugin3, Plugin4, Plugin5 };
+// Menu entries whose enabled state, text or visibility the node changes.
+// Each applies to the main menu and the tray pop-up menu alike. PluginMenu
+// is the "プラグイン(&P)" submenu itself, disabled until a plugin attaches.
+enum class MenuEntry {
+  Connect, Disconnect, QuakeRedisplay, Plugin1, Plugin2, Plugin3, Plugin4, Plugin5, PluginMenu
+};
 
 class MenuView {
  public:
   virtual ~MenuView() = default;
   virtual void SetEntryEnabled(MenuEntry entry, bool enabled) = 0;
   virtual void SetEntryText(MenuEntry entry, const QString& text) = 0;
+  virtual void SetEntryVisible(MenuEntry, bool) {}
 };
 
 enum class BoxIcon { None, Information, Warning, Question, Critical };

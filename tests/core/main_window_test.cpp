@@ -18,11 +18,22 @@ using namespace orva;
 
 namespace {
 
-QStringList Texts(const QList<QAction*>& actions) {
+// Entries with separators as "-" and hidden or disabled entries marked.
+QStringList Layout(const QList<QAction*>& actions) {
   QStringList t;
-  for (QAction* a : actions)
-    if (!a->isSeparator()) t << a->text();
+  for (QAction* a : actions) {
+    QString e = a->isSeparator() ? QStringLiteral("-") : a->text();
+    if (!a->isVisible()) e += QStringLiteral(" (hidden)");
+    else if (!a->isEnabled()) e += QStringLiteral(" (off)");
+    t << e;
+  }
   return t;
+}
+QStringList Layout(QMenu* menu) { return Layout(menu->actions()); }
+QMenu* Submenu(const QList<QAction*>& actions, const QString& text) {
+  for (QAction* a : actions)
+    if (a->text() == text) return a->menu();
+  return nullptr;
 }
 QAction* Find(QMenu* menu, const QString& text) {
   for (QAction* a : menu->actions()) {
@@ -52,20 +63,46 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, MenusCarryEveryEntryAndTheirStartState) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Orvalis"));
-  EXPECT_EQ(Texts(window_->menuBar()->actions()),
+  EXPECT_EQ(Layout(window_->menuBar()->actions()),
             (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ツール(&T)"), QStringLiteral("接続操作(&C)"),
-                         QStringLiteral("プラグイン(&P)"), QStringLiteral("ヘルプ(&H)")}));
-  EXPECT_EQ(Texts(window_->TrayMenu()->actions()),
-            (QStringList{QStringLiteral("表示(&V)"), QStringLiteral("ツール(&T)"), QStringLiteral("接続操作(&C)"),
-                         QStringLiteral("プラグイン(&P)"), QStringLiteral("ヘルプ(&H)"), QStringLiteral("感知情報発信(&S)"),
+                         QStringLiteral("プラグイン(&P) (off)"), QStringLiteral("ヘルプ(&H)")}));
+  EXPECT_EQ(Layout(Submenu(window_->menuBar()->actions(), QStringLiteral("ファイル(&F)"))),
+            QStringList{QStringLiteral("終了(&X)")});
+  EXPECT_EQ(Layout(window_->TrayMenu()),
+            (QStringList{QStringLiteral("表示(&V)"), QStringLiteral("-"), QStringLiteral("ツール(&T)"),
+                         QStringLiteral("-"), QStringLiteral("接続操作(&C)"), QStringLiteral("-"),
+                         QStringLiteral("プラグイン(&P) (off)"), QStringLiteral("-"), QStringLiteral("ヘルプ(&H)"),
+                         QStringLiteral("-"), QStringLiteral("感知情報発信(&S)"), QStringLiteral("-"),
                          QStringLiteral("終了(&X)")}));
+  const QStringList tools{QStringLiteral("地震情報再表示(&Q) (off)"), QStringLiteral("-"),
+                          QStringLiteral("ピア分布図(&M)"), QStringLiteral("ピアネットワーク図(&N) (hidden)"),
+                          QStringLiteral("-"), QStringLiteral("アップデートチェック(&U)"), QStringLiteral("-"),
+                          QStringLiteral("オプション(&O)")};
+  const QStringList help{QStringLiteral("ヘルプ(&H)"), QStringLiteral("配布元サイト(&S)"), QStringLiteral("-"),
+                         QStringLiteral("バージョン情報(&V)")};
+  for (const QList<QAction*>& bar : {window_->menuBar()->actions(), window_->TrayMenu()->actions()}) {
+    EXPECT_EQ(Layout(Submenu(bar, QStringLiteral("ツール(&T)"))), tools);
+    EXPECT_EQ(Layout(Submenu(bar, QStringLiteral("ヘルプ(&H)"))), help);
+    EXPECT_EQ(Layout(Submenu(bar, QStringLiteral("プラグイン(&P)"))),
+              (QStringList{QStringLiteral("(PLUGIN1)"), QStringLiteral("(PLUGIN2)"), QStringLiteral("(PLUGIN3)"),
+                           QStringLiteral("(PLUGIN4)"), QStringLiteral("(PLUGIN5)")}));
+  }
+  // A plugin that attaches names its entry; both plugin menus follow.
+  window_->SetEntryEnabled(MenuEntry::PluginMenu, true);
+  window_->SetEntryText(MenuEntry::Plugin1, QStringLiteral("Pelion"));
+  for (int n = 2; n <= 5; ++n) window_->SetEntryVisible(static_cast<MenuEntry>(static_cast<int>(MenuEntry::Plugin1) + n - 1), false);
+  for (const QList<QAction*>& bar : {window_->menuBar()->actions(), window_->TrayMenu()->actions()}) {
+    EXPECT_TRUE(Submenu(bar, QStringLiteral("プラグイン(&P)"))->menuAction()->isEnabled());
+    EXPECT_EQ(Layout(Submenu(bar, QStringLiteral("プラグイン(&P)"))),
+              (QStringList{QStringLiteral("Pelion"), QStringLiteral("(PLUGIN2) (hidden)"),
+                           QStringLiteral("(PLUGIN3) (hidden)"), QStringLiteral("(PLUGIN4) (hidden)"),
+                           QStringLiteral("(PLUGIN5) (hidden)")}));
+  }
   QAction* connect = Find(window_->TrayMenu(), QStringLiteral("接続(&C)"));
   QAction* disconnect = Find(window_->TrayMenu(), QStringLiteral("切断(&D)"));
   ASSERT_TRUE(connect && disconnect);
   EXPECT_TRUE(connect->isEnabled());
   EXPECT_FALSE(disconnect->isEnabled());
-  EXPECT_FALSE(Find(window_->TrayMenu(), QStringLiteral("地震情報再表示(&Q)"))->isEnabled());
-  EXPECT_NE(Find(window_->TrayMenu(), QStringLiteral("(PLUGIN5)")), nullptr);
 
   // The node swaps the entries in both menus at once.
   window_->SetEntryEnabled(MenuEntry::Connect, false);
