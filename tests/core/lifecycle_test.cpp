@@ -7,6 +7,7 @@
 
 #include "client/core/client_node.h"
 #include "platform/cp932.h"
+#include "platform/timing.h"
 #include "tests/support/recording_ui.h"
 
 using namespace orva;
@@ -211,5 +212,70 @@ TEST_F(Lifecycle, UpdaterReplacementRenamesTheDeliveredUpdater) {
   QFile updated(dir_.filePath(QStringLiteral("Orva_Updater")));
   ASSERT_TRUE(updated.open(QIODevice::ReadOnly));
   EXPECT_EQ(updated.readAll(), "new");
+  EXPECT_TRUE(ui_.boxes.texts.isEmpty());
+}
+
+TEST_F(Lifecycle, ShutdownStopsSoundsRemovesTheMappingOnlyWhenUsedThenLeaves) {
+  for (const char* upnp : {"0", "1"}) {
+    SCOPED_TRACE(upnp);
+    WriteSettings(QStringLiteral("[Version/バージョン]\r\nSoftware_Version=3.1011\r\n"
+                                 "[Connection/接続]\r\nAuto_Connect=0\r\nUse_UPnP=%1\r\n").arg(QLatin1String(upnp)));
+    ui_ = RecordingUi{};
+    auto node = MakeNode();
+    QStringList steps;
+    node->Hooks().removePortMapping = [&] { steps << QStringLiteral("upnp"); };
+    node->Hooks().stopOgg = [&] { steps << QStringLiteral("ogg"); };
+    node->Hooks().connectServer = [&](int purpose) {
+      steps << QStringLiteral("server %1").arg(purpose);
+      node->Context().net.ownPeerId = 0;
+    };
+    node->Startup();
+    node->SoundTimer().start();
+    node->Context().net.ownPeerId = 5;
+    node->RunCommand(Command::Exit);
+    EXPECT_FALSE(node->SoundTimer().isActive());
+    EXPECT_TRUE(ui_.windows.calls.contains(QStringLiteral("unload")));
+    const QStringList expected = QLatin1String(upnp) == QLatin1String("1")
+                                     ? QStringList{QStringLiteral("upnp"), QStringLiteral("ogg"), QStringLiteral("server 3")}
+                                     : QStringList{QStringLiteral("ogg"), QStringLiteral("server 3")};
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(node->Ended());
+  }
+}
+
+TEST_F(Lifecycle, LogLevelFromTheFileFiltersEverythingAfterTheTitle) {
+  WriteSettings(QStringLiteral("[Version/バージョン]\r\nSoftware_Version=3.1011\r\n[System/システム]\r\nLogLevel=5\r\n"
+                               "[Connection/接続]\r\nAuto_Connect=0\r\n"));
+  auto node = MakeNode();
+  node->Startup();
+  node->Context().WriteLog(QStringLiteral("x"), 4);
+  const Log& log = node->Context().log;
+  EXPECT_TRUE(log.Entries()[0].endsWith(QStringLiteral("|Orvalis Beta3(Rev11)")));
+  EXPECT_TRUE(log.Entries()[1].isEmpty());
+  EXPECT_EQ(log.StatusLine(), QStringLiteral("正常に接続されています。"));
+}
+
+TEST_F(Lifecycle, UpdateCheckerStartsFromTheProgramFolder) {
+  // A stand-in checker that notes its working folder and arguments.
+  const QString note = dir_.filePath(QStringLiteral("checker.txt"));
+  QFile checker(dir_.filePath(QStringLiteral("orva_checker")));
+  ASSERT_TRUE(checker.open(QIODevice::WriteOnly));
+  checker.write(QStringLiteral("#!/bin/sh\necho \"$PWD|$*\" >> '%1'\n").arg(note).toUtf8());
+  checker.close();
+  checker.setPermissions(checker.permissions() | QFileDevice::ExeOwner);
+  WriteSettings(QStringLiteral("[Version/バージョン]\r\nSoftware_Version=3.1011\r\n"
+                               "[Connection/接続]\r\nAuto_Connect=0\r\n[AutoUpdate/自動更新]\r\nSoftwareStart_Check=1\r\n"));
+  auto node = MakeNode();
+  node->Startup();
+  node->RunCommand(Command::UpdateCheck);
+  const auto lines = [&] {
+    QFile f(note);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       : QStringList{};
+  };
+  for (int i = 0; i < 200 && lines().size() < 2; ++i) WaitMs(20);
+  QStringList seen = lines();
+  seen.sort();  // both copies run side by side
+  EXPECT_EQ(seen, (QStringList{dir_.path() + QStringLiteral("|"), dir_.path() + QStringLiteral("|auto")}));
   EXPECT_TRUE(ui_.boxes.texts.isEmpty());
 }
