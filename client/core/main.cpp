@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <cstdio>
@@ -46,6 +47,10 @@ CommandLine Parse(const QStringList& args) {
     else if (a == QLatin1String("--bind")) c.bind = value("--bind");
     else c.error = QStringLiteral("unknown option: ") + a;
   }
+  // A mistyped address would leave the sockets on every address, where
+  // several local clients collide; refuse it instead.
+  if (c.error.isEmpty() && !c.bind.isEmpty() && QHostAddress(c.bind).isNull())
+    c.error = QStringLiteral("--bind needs an IP address: ") + c.bind;
   return c;
 }
 

@@ -35,9 +35,17 @@ TEST(Program, HeadlessRunsEndsOnSigtermAndRefusesASecondCopy) {
   ASSERT_TRUE(WaitForOutput(first, out, "Orvalis Beta3(Rev11)"));
   // The program title is the first entry.
   EXPECT_TRUE(out.left(out.indexOf('\n')).endsWith("|Orvalis Beta3(Rev11)")) << out.constData();
-  // Start-up has probed the Ogg player library once it joins; the library
-  // beside the executable is loaded although the program folder is another.
-  ASSERT_TRUE(WaitForOutput(first, out, "サーバーへ接続開始")) << out.constData();
+  // Let the join attempt settle: no server answers in a clean run, but a
+  // development server of another run may.
+  QElapsedTimer settle;
+  settle.start();
+  while (!out.contains("サーバーに接続出来ませんでした") && !out.contains("参加処理が完了しました") &&
+         settle.elapsed() < 15000) {
+    first.waitForReadyRead(100);
+    out += first.readAllStandardOutput();
+  }
+  // Start-up has probed the Ogg player library; the library beside the
+  // executable is loaded although the program folder is another.
   QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   EXPECT_TRUE(maps.readAll().contains("/liborva_oggplayer.so"));
@@ -58,9 +66,22 @@ TEST(Program, HeadlessRunsEndsOnSigtermAndRefusesASecondCopy) {
 }
 
 TEST(Program, BadCommandLineIsRefusedWithAMessage) {
-  QProcess p;
-  p.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--folder")});
-  ASSERT_TRUE(p.waitForFinished(10000));
-  EXPECT_EQ(p.exitCode(), 2);
-  EXPECT_TRUE(p.readAllStandardError().contains("--folder needs a value"));
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{QStringLiteral("--folder")}, "--folder needs a value"},
+      {{QStringLiteral("--bind"), QStringLiteral("127.0.0.300")}, "--bind needs an IP address"},
+      {{QStringLiteral("--verbose")}, "unknown option: --verbose"},
+      {{QStringLiteral("--folder"), QStringLiteral("/nonexistent/orva")}, "no such folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    QProcess p;
+    p.start(Program(), QStringList{QStringLiteral("--headless")} + c.args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains(c.message));
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // nothing started
+  }
 }
