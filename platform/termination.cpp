@@ -33,6 +33,13 @@ void OnTerminationSignal(std::function<void()> onSignal) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A reader of standard output that went away (a closed pager or tee) must
+  // not end the program on its next log line, halfway through a leave: the
+  // write just fails.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace orva

@@ -1,5 +1,6 @@
 #pragma once
-// Turns SIGINT and SIGTERM into a call on the event loop.
+// Turns SIGINT and SIGTERM into a call on the event loop; SIGPIPE is
+// ignored, so the program ends only through its own shutdown.
 #include <functional>
 
 namespace orva {

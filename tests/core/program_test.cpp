@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 QString Program() { return QStringLiteral(ORVA_PROGRAM_DIR "/Orva_Client"); }
@@ -21,6 +23,13 @@ bool WaitForOutput(QProcess& p, QByteArray& out, const QByteArray& text, int ms 
     out += p.readAllStandardOutput();
   }
   return out.contains(text);
+}
+
+// SIGTERM to a process that still runs; never to pid 0, which would reach
+// the whole process group of the test.
+void Terminate(QProcess& p) {
+  const qint64 pid = p.processId();
+  if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
 }
 
 }  // namespace
@@ -57,7 +66,7 @@ TEST(Program, HeadlessRunsEndsOnSigtermAndRefusesASecondCopy) {
   const QString secondOut = QString::fromUtf8(second.readAllStandardOutput());
   EXPECT_TRUE(secondOut.contains(QStringLiteral("ソフトウェアは既に起動されています。"))) << secondOut.toStdString();
 
-  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  Terminate(first);
   ASSERT_TRUE(first.waitForFinished(15000));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
@@ -84,4 +93,26 @@ TEST(Program, BadCommandLineIsRefusedWithAMessage) {
     EXPECT_TRUE(p.readAllStandardError().contains(c.message));
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // nothing started
   }
+}
+
+TEST(Program, ReaderOfTheLogGoingAwayDoesNotEndTheClient) {
+  // Standard output is a pipe whose reader (a pager, a tee) has gone.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  QTemporaryDir folder;
+  QProcess p;
+  p.setChildProcessModifier([fd = fds[1]] {
+    ::dup2(fd, STDOUT_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+  });
+  p.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--folder"), folder.path(),
+                      QStringLiteral("--servers"), QStringLiteral("127.0.0.1")});
+  ::close(fds[1]);
+  ASSERT_TRUE(p.waitForStarted());
+  EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself";
+  Terminate(p);
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
 }

@@ -54,6 +54,8 @@ TEST(JoinLeave, HeadlessClientJoinsTheDevelopmentServerAndLeavesOnSigterm) {
   ASSERT_TRUE(clientOut.WaitFor(QStringLiteral("参加処理が完了しました"))) << clientOut.Text().toStdString();
   EXPECT_TRUE(clientOut.Text().contains(QStringLiteral("鍵が割り当てられました")));
 
+  // Never pid 0: that would reach the test's whole process group.
+  ASSERT_GT(client.processId(), 0) << "the client ended by itself";
   ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
   ASSERT_TRUE(client.waitForFinished(15000));
   EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
