@@ -31,6 +31,25 @@ constexpr StatusRow kStatusRows[5] = {
     {"接続数：", "現在このソフトウェアと接続しているピアの数。"},
     {"参加総数：", "「Orvalis」に参加しているピアの総数。"},
 };
+
+// The boxes show Japanese text next to times, numbers and addresses. A
+// default font without Japanese glyphs would draw a line of Latin letters
+// and digits itself but hand a line with Japanese text, its digits
+// included, to a fallback font, so that the log changed font from line to
+// line. Both boxes therefore use a font that carries Japanese; the log a
+// fixed-width one, so that its times line up.
+QFont BoxFont(QFont base) {
+  base.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                    QStringLiteral("VL PGothic")});
+  base.setStyleHint(QFont::SansSerif);
+  return base;
+}
+QFont LogFont(QFont base) {
+  base.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
+                    QStringLiteral("Monospace")});
+  base.setStyleHint(QFont::TypeWriter);
+  return base;
+}
 }  // namespace
 
 MainWindow::MainWindow(ClientNode& node) : node_(node) {
@@ -40,6 +59,7 @@ MainWindow::MainWindow(ClientNode& node) : node_(node) {
   resize(460, 420);
 
   auto* central = new QWidget(this);
+  central->setFont(BoxFont(central->font()));
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(8, 8, 8, 8);
 
@@ -70,6 +90,7 @@ MainWindow::MainWindow(ClientNode& node) : node_(node) {
   auto* logLayout = new QVBoxLayout(logBox);
   logEdit_ = new QPlainTextEdit(logBox);
   logEdit_->setReadOnly(true);
+  logEdit_->setFont(LogFont(central->font()));
   logEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   logLayout->addWidget(logEdit_);
   layout->addWidget(logBox, 1);

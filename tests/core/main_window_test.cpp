@@ -4,10 +4,17 @@
 #include <QTimer>
 
 #include <future>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "client/core/client_node.h"
 #include "client/core/main_window.h"
@@ -34,6 +41,22 @@ QMenu* Submenu(const QList<QAction*>& actions, const QString& text) {
   for (QAction* a : actions)
     if (a->text() == text) return a->menu();
   return nullptr;
+}
+// Families of the fonts that the glyphs of a laid-out text come from.
+QSet<QString> DrawnFamilies(const QTextLayout& layout, int length) {
+  QSet<QString> families;
+  for (const QGlyphRun& run : layout.glyphRuns(0, length)) families << run.rawFont().familyName();
+  return families;
+}
+QSet<QString> DrawnFamilies(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  return DrawnFamilies(layout, int(text.size()));
+}
+bool HasJapanese(const QString& family) {
+  return QRawFont::fromFont(QFont(family), QFontDatabase::Japanese).supportsCharacter(QChar(0x30D4));  // ピ
 }
 QAction* Find(QMenu* menu, const QString& text) {
   for (QAction* a : menu->actions()) {
@@ -141,6 +164,46 @@ TEST_F(MainWindowTest, StatusBoxShowsValuesWithToolTipsAndTheLog) {
   QCoreApplication::processEvents();
   const QString shot = QStringLiteral(ORVA_PROGRAM_DIR "/../main_window.png");
   EXPECT_TRUE(window_->grab().save(shot));
+}
+
+TEST_F(MainWindowTest, LogAndStatusBoxDrawEveryLineInOneJapaneseFont) {
+  if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) GTEST_SKIP() << "no Japanese font installed";
+  // Lines of Latin letters and digits only, of Japanese only and mixed: a
+  // font without Japanese glyphs draws the first kind itself and hands the
+  // others, digits included, to a fallback font.
+  Log& log = node_->Context().log;
+  log.WriteLog(QStringLiteral("Orvalis Beta3(Rev11)"), 1);
+  log.WriteLog(QStringLiteral("サーバーへ接続しました"), 1);
+  log.WriteLog(QStringLiteral("127.0.0.1への接続に失敗"), 2);
+  log.WriteLog(QStringLiteral("サーバー接続中エラー：10061 Connection refused"), 4);
+  node_->Context().status.Set(StatusField::ConnectedPeers, QStringLiteral("3ピア"));
+  window_->resize(520, 440);
+  window_->show();
+  const QPixmap shot = window_->grab();  // lays out the visible lines
+  shot.save(QStringLiteral(ORVA_PROGRAM_DIR "/../main_window_fonts.png"));
+
+  const auto edits = window_->findChildren<QPlainTextEdit*>();
+  ASSERT_EQ(edits.size(), 1);
+  QSet<QString> logFamilies;
+  int lines = 0;
+  for (QTextBlock b = edits[0]->document()->begin(); b.isValid(); b = b.next()) {
+    if (b.text().isEmpty()) continue;
+    ASSERT_GT(b.layout()->lineCount(), 0) << b.text().toStdString();
+    logFamilies |= DrawnFamilies(*b.layout(), b.length());
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4);
+  ASSERT_EQ(logFamilies.size(), 1) << logFamilies.values().join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(HasJapanese(*logFamilies.begin()));
+
+  QGroupBox* status = nullptr;
+  for (QGroupBox* g : window_->findChildren<QGroupBox*>())
+    if (g->title() == QStringLiteral("ステータス")) status = g;
+  ASSERT_TRUE(status);
+  QSet<QString> statusFamilies;
+  for (QLabel* l : status->findChildren<QLabel*>()) statusFamilies |= DrawnFamilies(l->text(), l->font());
+  ASSERT_EQ(statusFamilies.size(), 1) << statusFamilies.values().join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(HasJapanese(*statusFamilies.begin()));
 }
 
 TEST_F(MainWindowTest, CloseEndpointRunsShutdown) {
