@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWindow>
 
 #include "client/core/client_node.h"
 #include "client/core/main_window.h"
@@ -204,6 +205,25 @@ TEST_F(MainWindowTest, LogAndStatusBoxDrawEveryLineInOneJapaneseFont) {
   for (QLabel* l : status->findChildren<QLabel*>()) statusFamilies |= DrawnFamilies(l->text(), l->font());
   ASSERT_EQ(statusFamilies.size(), 1) << statusFamilies.values().join(QLatin1Char(',')).toStdString();
   EXPECT_TRUE(HasJapanese(*statusFamilies.begin()));
+}
+
+TEST_F(MainWindowTest, MinimisedWindowGoesToTheTrayAndComesBackOnShow) {
+  const auto exposed = [this] {
+    for (int i = 0; i < 100 && !(window_->windowHandle() && window_->windowHandle()->isExposed()); ++i) WaitMs(10);
+    return window_->windowHandle() && window_->windowHandle()->isExposed();
+  };
+  window_->ShowMainWindow(false);
+  ASSERT_TRUE(exposed());
+  // The window system minimises the window: it vanishes into the tray and
+  // keeps no minimised state that a later show would bring back.
+  window_->setWindowState(Qt::WindowMinimized);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(window_->isMinimized());
+
+  node_->RunCommand(Command::ShowMain);  // "表示(&V)"
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->isMinimized());
+  EXPECT_TRUE(exposed());
 }
 
 TEST_F(MainWindowTest, CloseEndpointRunsShutdown) {
