@@ -129,6 +129,14 @@ TestNode::~TestNode() {
   peers.reset();
 }
 
+SilentServer::SilentServer(const QString& address) {
+  server_.setListenBacklogSize(0);
+  server_.listen(QHostAddress(address), 0);
+  server_.pauseAccepting();
+  filler_.connectToHost(QHostAddress(address), server_.serverPort());
+  filler_.waitForConnected(1000);
+}
+
 PeerListeners::PeerListeners(int count) {
   for (int i = 0; i < count; ++i) {
     auto server = std::make_unique<QTcpServer>();

@@ -100,6 +100,18 @@ QDateTime TestLocalNow();
 // A date as the wire carries it: "yyyy/MM/dd HH-mm-ss".
 QString WireDate(const QDateTime& t);
 
+// A server whose accept queue is full: the connect never completes, as with
+// a host that does not answer.
+class SilentServer {
+ public:
+  explicit SilentServer(const QString& address);
+  quint16 Port() const { return server_.serverPort(); }
+
+ private:
+  QTcpServer server_;
+  QTcpSocket filler_;
+};
+
 // Fake peers that accept links and keep them open.
 class PeerListeners {
  public:

@@ -131,24 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DownCase{"LeaveFromTheMenu", kPurposeLeave, 0, 0, 42, 0, {2, 1}, "サーバーへ接続出来ませんでした。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A server whose accept queue is full: the connect never completes, as with
-// a host that does not answer.
-class SilentServer {
- public:
-  explicit SilentServer(const QString& address) {
-    server_.setListenBacklogSize(0);
-    server_.listen(QHostAddress(address), 0);
-    server_.pauseAccepting();
-    filler_.connectToHost(QHostAddress(address), server_.serverPort());
-    filler_.waitForConnected(1000);
-  }
-  quint16 Port() const { return server_.serverPort(); }
-
- private:
-  QTcpServer server_;
-  QTcpSocket filler_;
-};
-
 TEST(ServerLinkWait, SilentServerIsGivenUpAfterTheTimeoutAndTheNextOneAnswers) {
   SilentServer silent(QStringLiteral("127.0.9.20"));
   ServerFarm farm(1, silent.Port(), QStringLiteral("127.0.9.21"));
