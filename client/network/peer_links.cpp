@@ -150,16 +150,16 @@ void PeerLinks::ReleaseSlot(int slot) {
     socket->disconnect(this);
     if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
       // Let the last lines ("614", "694") reach the peer, but not for ever.
-      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      QTimer::singleShot(kCloseGraceMs, socket, [socket] {
+      connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release_.Release(socket); });
+      QTimer::singleShot(kCloseGraceMs, socket, [this, socket] {
         socket->abort();
-        socket->deleteLater();
+        release_.Release(socket);
       });
       socket->disconnectFromHost();
     } else {
       socket->abort();
-      // The socket may be the sender of the signal being handled.
-      socket->deleteLater();
+      // The socket may be the sender of a signal whose handler is on the stack.
+      release_.Release(socket);
     }
   }
   s.buffer.clear();
@@ -283,6 +283,7 @@ void PeerLinks::OnIncoming() {
 // --------------------------------------------------------------- opening
 
 void PeerLinks::OnConnected(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   const int slot = SlotOf(socket);
   if (slot == 0) return;
   connectionCompleted_ = true;
@@ -295,6 +296,8 @@ void PeerLinks::OnConnected(QTcpSocket* socket) {
 }
 
 void PeerLinks::ConnectToPeers(const QStringList& entries) {
+  // Each attempt's socket is looked at again after its wait.
+  const auto frame = release_.Enter();
   CreateSlots();
   try {
     auto linked = [this] {
@@ -342,6 +345,7 @@ void PeerLinks::ConnectToPeers(const QStringList& entries) {
 }
 
 void PeerLinks::OnDisconnected(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   const int slot = SlotOf(socket);
   if (slot != 0) CloseHandling(slot);
 }
@@ -349,6 +353,7 @@ void PeerLinks::OnDisconnected(QTcpSocket* socket) {
 // ------------------------------------------------------------- receiving
 
 void PeerLinks::OnReadyRead(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   const int slot = SlotOf(socket);
   if (slot == 0) {
     socket->readAll();

@@ -34,6 +34,7 @@
 
 #include "client/core/node_context.h"
 #include "client/network/network_profile.h"
+#include "platform/deferred_release.h"
 
 namespace orva {
 
@@ -181,6 +182,10 @@ class PeerLinks : public QObject {
   bool connectionCompleted_ = false;
   LineHandler lineHandler_;
   MsClock clock_;
+  // Closed sockets, kept until no handler of a link and no ConnectToPeers
+  // wait is on the stack: a close inside a wait must not destroy a socket
+  // that a frame below still handles or waits for.
+  DeferredRelease release_;
 };
 
 }  // namespace orva
