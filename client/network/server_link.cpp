@@ -76,8 +76,8 @@ void ServerLink::CloseServerSocket() {
   socket_ = nullptr;
   old->disconnect(this);
   old->abort();
-  // The socket may be the sender of the signal being handled right now.
-  old->deleteLater();
+  // The socket may be the sender of a signal whose handler is on the stack.
+  release_.Release(old);
 }
 
 void ServerLink::ConnectServer(quint32 purpose) {
@@ -221,6 +221,7 @@ void ServerLink::StartAttempt(const QString& host) {
 }
 
 void ServerLink::OnConnected(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   if (socket != socket_) return;
   attemptConnected_ = true;
   if (ctx_.net.linkPurpose == kPurposeJoin) SetTray(3, QString());
@@ -228,12 +229,14 @@ void ServerLink::OnConnected(QTcpSocket* socket) {
 }
 
 void ServerLink::OnSocketError(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   if (socket != socket_ || attemptConnected_) return;
   // Refused, unknown host, bind failure ...: the attempt is over now.
   if (socket->state() == QAbstractSocket::UnconnectedState) attemptFailed_ = true;
 }
 
 void ServerLink::OnReadyRead(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   if (socket != socket_) return;
   try {
     // Bytes that arrive while a handler below waits do not raise another
@@ -259,6 +262,7 @@ void ServerLink::OnReadyRead(QTcpSocket* socket) {
 }
 
 void ServerLink::OnDisconnected(QTcpSocket* socket) {
+  const auto frame = release_.Enter();
   if (socket != socket_) return;
   HandleServerClose();
 }

@@ -22,6 +22,7 @@
 
 #include "client/core/node_context.h"
 #include "client/network/network_profile.h"
+#include "platform/deferred_release.h"
 
 namespace orva {
 
@@ -118,7 +119,8 @@ class ServerLink : public QObject {
   // the 294 and 298 answers.
   void HandleServerClose();
 
-  // Closes the server socket (no close handling runs).
+  // Closes the server socket (no close handling runs). The socket object
+  // itself lives on until no handler of this link is running.
   void CloseServerSocket();
   bool IsServerConnected() const;
   // Changes with every new connection attempt; lets a handler that waited
@@ -149,6 +151,10 @@ class ServerLink : public QObject {
   std::mt19937 generator_;
 
   QTcpSocket* socket_ = nullptr;  // child of this link; null while closed
+  // Closed sockets, kept until no handler of this link's sockets is on the
+  // stack: a handler may wait, and a close inside that wait (an exit, a new
+  // exchange) must not destroy the socket whose signal is being handled.
+  DeferredRelease release_;
   QByteArray buffer_;             // received bytes not yet cut into lines
   quint64 connectionNumber_ = 0;
   bool attemptConnected_ = false;

@@ -5,6 +5,7 @@
 // takes the test program down.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -13,6 +14,63 @@
 
 namespace orva::test {
 namespace {
+
+// What the program does on exit while joined: leave, and wait for the peer
+// ID to clear (the node's shutdown).
+bool LeaveAsOnExit(TestNode& node) {
+  node.ctx.life.quitState = 2;
+  node.link->ConnectServer(kPurposeLeave);
+  const bool left = WaitUntil([&node] { return node.ctx.net.ownPeerId == 0; }, 3000);
+  node.ctx.life.quitState = 1;
+  return left;
+}
+
+TEST(ClosedDuringAWait, ExitWhileTheJoinLinksItsPeers) {
+  // The first peer never answers, so the join is still handling its peer
+  // list (inside the read handler of its server socket) when the exit comes;
+  // the second peer makes it wait once more after the leave.
+  SilentServer silentPeer(QStringLiteral("127.0.9.40"));
+  PeerListeners livePeer(1);
+  ServerFarm farm(1, 6910, QStringLiteral("127.0.9.41"));
+  ASSERT_TRUE(farm.Listening());
+  TestNode node(farm.Hosts(), farm.Port());
+  node.ctx.settings.Peer_Timeout = 3000;
+  bool left = false;
+  // The join's server socket, and whether it still exists when the peer
+  // list handling (below its read handler) reports its end.
+  QPointer<QTcpSocket> joinSocket;
+  bool aliveAtTheEnd = false;
+  node.ctx.log.SetEcho([&](const QString& entry) {
+    node.log << entry.mid(entry.indexOf(QLatin1Char('|')) + 1);
+    if (node.log.last().startsWith("計")) aliveAtTheEnd = !joinSocket.isNull();
+  });
+  farm.script.reply = [&](const QString& line, int connection) -> QList<QByteArray> {
+    const QString code = line.left(3);
+    if (code == "131") return {"212 1 0.34\r\n"};
+    if (code == "113") return {"233 1 1234\r\n"};
+    if (code == "115") {
+      joinSocket = node.link->findChildren<QTcpSocket*>().value(0);
+      QTimer::singleShot(100, [&] { left = LeaveAsOnExit(node); });
+      return {("235 1 127.0.9.40," + QString::number(silentPeer.Port()) + ",501:" + livePeer.Entries(502)[0] +
+               "\r\n")
+                  .toLatin1()};
+    }
+    if (code == "128" && connection == 1) return {"239 1\r\n"};
+    return {};
+  };
+
+  node.link->ConnectServer(kPurposeJoin);
+  ASSERT_TRUE(WaitUntil([&] { return left && !node.link->IsServerConnected(); }))
+      << farm.lines.join(" | ").toStdString();
+  Pump(100);  // whatever was closed is gone by now
+  EXPECT_EQ(farm.lines, QStringList({"131 1 0.32:Orva_Client:Beta3_Rev1011", "113 1", "115 1 1234",
+                                     "131 1 0.32:Orva_Client:Beta3_Rev1011", "128 1 1234:Unknown"}));
+  EXPECT_TRUE(node.Logged("参加終了処理が完了しました"));
+  EXPECT_TRUE(node.Logged("計1ピアと接続しました"));
+  EXPECT_TRUE(aliveAtTheEnd);
+  EXPECT_FALSE(node.Logged("参加処理が完了しました"));
+  EXPECT_EQ(node.ctx.net.ownPeerId, 0);
+}
 
 TEST(ClosedDuringAWait, PeerSlotClosedWhileItsConnectionIsAwaited) {
   SilentServer silentPeer(QStringLiteral("127.0.9.42"));
