@@ -46,6 +46,8 @@ class DeferredRelease {
   // Deletes `object` once no frame is open (at once, by deleteLater, when
   // none is). Releasing an object twice is harmless.
   void Release(QObject* object);
+  // True while a frame is open.
+  bool Busy() const { return depth_ > 0; }
 
  private:
   void Flush();

@@ -32,7 +32,10 @@ void BulletinWidgets::ShowTsunami(const TsunamiPlan& plan) {
     tsunami_->openTips = [this](int page) {
       if (openTips) openTips(page);
     };
-    tsunami_->confirmClose = [this] { return ConfirmTsunamiClose(); };
+    tsunami_->confirmClose = [this] {
+      const auto frame = release_.Enter();
+      return ConfirmTsunamiClose();
+    };
   }
   tsunami_->Present(plan);
 }
@@ -47,9 +50,17 @@ bool BulletinWidgets::ConfirmTsunamiClose() {
 }
 
 void BulletinWidgets::Unload() {
-  if (tsunami_) tsunami_->confirmClose = nullptr;
   quake_.reset();
   ticker_.reset();
+  if (!tsunami_) return;
+  if (release_.Busy()) {
+    // Its close handler is further down the stack and goes on with the
+    // window once the question returns.
+    tsunami_->hide();
+    release_.Release(tsunami_.release());
+    return;
+  }
+  tsunami_->confirmClose = nullptr;
   tsunami_.reset();
 }
 

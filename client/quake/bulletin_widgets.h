@@ -9,6 +9,7 @@
 #include "client/core/ui.h"
 #include "client/quake/bulletin_screens.h"
 #include "client/quake/quake_assets.h"
+#include "platform/deferred_release.h"
 
 namespace orva::quake {
 
@@ -37,7 +38,9 @@ class BulletinWidgets : public QuakeScreen, public TsunamiScreen {
   QuakeWindow* Quake() const { return quake_.get(); }
   Ticker* TickerWindow() const { return ticker_.get(); }
   TsunamiWindow* Tsunami() const { return tsunami_.get(); }
-  // Closes and destroys every window (on the way out).
+  // Closes and destroys every window (on the way out). A tsunami window
+  // whose close question is open is hidden now and destroyed once that
+  // question has returned.
   void Unload();
 
  private:
@@ -47,6 +50,8 @@ class BulletinWidgets : public QuakeScreen, public TsunamiScreen {
   std::unique_ptr<QuakeWindow> quake_;
   std::unique_ptr<Ticker> ticker_;
   std::unique_ptr<TsunamiWindow> tsunami_;
+  // Open while the tsunami window's close question runs (it lets events run).
+  DeferredRelease release_;
 };
 
 }  // namespace orva::quake

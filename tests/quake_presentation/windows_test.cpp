@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include "client/quake/bulletin_widgets.h"
@@ -288,6 +289,30 @@ TEST(TsunamiWindow, CloseQuestionThroughTheMessageBoxesCarriesItsTitle) {
   EXPECT_EQ(boxes.asked, (QStringList{QStringLiteral("Orvalis - 津波予報発表中"),
                                       QStringLiteral("本当に閉じてもよろしいですか？\r\n（再表示することは出来ません）")}));
   screens.Unload();
+}
+
+TEST(TsunamiWindow, UnloadedWhileItsCloseQuestionIsOpen) {
+  const auto assets = test::MakeStandIns();
+  BulletinWidgets screens(assets);
+  QPointer<TsunamiWindow> w;
+  bool aliveAfterTheQuestion = false;
+  // The program ends while the question waits for its answer (a message
+  // box runs events until then), and the answer is yes.
+  screens.askClose = [&](const QString&, const QString&) {
+    QTimer::singleShot(0, [&] { screens.Unload(); });
+    QApplication::processEvents();
+    aliveAfterTheQuestion = !w.isNull();
+    return true;
+  };
+  screens.ShowTsunami(Plan(QStringLiteral("-津波注意報,+宮城県")));
+  w = screens.Tsunami();
+  w->close();
+  EXPECT_TRUE(aliveAfterTheQuestion);  // the close that asked still runs in it
+  EXPECT_EQ(screens.Tsunami(), nullptr);
+  ASSERT_FALSE(w.isNull());
+  EXPECT_FALSE(w->isVisible());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
 }
 
 TEST(TsunamiWindow, TextFieldTakesFullWidthToTheBottom) {
