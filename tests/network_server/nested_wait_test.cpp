@@ -1,8 +1,9 @@
 // Sockets closed by an event that runs inside a wait which processes events
-// (a leave on exit, a sweep, a recount) while a handler of the same socket,
-// or a caller that still holds it, is further down the stack. Each case ends
-// with that frame returning into the socket; a socket destroyed too early
-// takes the test program down.
+// (the leave on exit, which closes every link) while a handler of the same
+// socket, or a caller that still holds it, is further down the stack. Each
+// case ends with that frame returning into the socket: one destroyed too
+// early takes the test program down, and the join case also checks that its
+// socket still exists at that point.
 #include <gtest/gtest.h>
 
 #include <QPointer>
