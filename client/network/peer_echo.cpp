@@ -23,12 +23,11 @@ bool PeerEcho::AcceptProbe(qint32 origin, const QString& key, int slot) {
 }
 
 QString PeerEcho::AnswerLine(qint32 origin, const QString& key, qint64 hopsReceived) const {
+  // One pass over the pattern: the key is the prober's text and may itself
+  // hold "%3" or the like, which a chain of arg() calls would replace.
   return QStringLiteral("635 1 %1:%2:%3:%4:%5")
-      .arg(origin)
-      .arg(key)
-      .arg(ctx_.net.ownPeerId)
-      .arg(links_.PeerIdList(QStringLiteral(","), false, false))
-      .arg(hopsReceived);
+      .arg(QString::number(origin), key, QString::number(ctx_.net.ownPeerId),
+           links_.PeerIdList(QStringLiteral(","), false, false), QString::number(hopsReceived));
 }
 
 int PeerEcho::ReturnSlot(qint32 origin, const QString& key, qint32 responder, int /*arrivalSlot*/) {
