@@ -55,7 +55,9 @@ TEST(PeerLinks, ParentChecksTheChildsHandshake) {
     ASSERT_TRUE(greeting);
     EXPECT_EQ(*greeting, QStringLiteral("614 1 0.32:Orva_Client:Beta3_Rev1011"));
     for (const QString& l : c.lines) peer.Send(l);
-    if (c.reply) EXPECT_EQ(peer.Line().value_or("<none>"), QString::fromLatin1(c.reply));
+    if (c.reply) {
+      EXPECT_EQ(peer.Line().value_or("<none>"), QString::fromLatin1(c.reply));
+    }
     EXPECT_EQ(peer.Closed(c.dropped ? 3000 : 300), c.dropped);
     if (!c.dropped) {
       const int slot = node.SlotOf(77);
