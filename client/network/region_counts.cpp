@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "client/network/server_link.h"
@@ -34,22 +36,31 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
     }
   }
 
+  // Sums in 64 bits first: counts near the 32-bit limit must not wrap.
+  std::array<qint64, kCodes / 10> tens{};
+  std::array<qint64, kCodes / 100> hundreds{};
+  qint64 total = 0;
+  auto fits = [](qint64 v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  for (const Pair& p : pairs) {
+    tens[p.code / 10] += p.count;
+    hundreds[p.code / 100] += p.count;
+    total += p.count;
+    if (!fits(tens[p.code / 10]) || !fits(hundreds[p.code / 100]) || !fits(total))
+      throw NetError(6, QStringLiteral("Overflow"));
+  }
+
   regions_.fill(0);
-  tens_.fill(0);
-  hundreds_.fill(0);
-  qint32 total = 0;
+  for (size_t i = 0; i < tens.size(); ++i) tens_[i] = static_cast<qint32>(tens[i]);
+  for (size_t i = 0; i < hundreds.size(); ++i) hundreds_[i] = static_cast<qint32>(hundreds[i]);
   for (const Pair& p : pairs) {
     regions_[p.code] = p.count;
-    tens_[p.code / 10] += p.count;
-    hundreds_[p.code / 100] += p.count;
-    total += p.count;
     const QString name = regionName_ ? regionName_(p.code) : QString();
     ctx_.WriteLog(name + QStringLiteral("では%1ピア").arg(p.count), 0);
     if ((p.code == 950 || p.code == 951) && p.countText == QStringLiteral("0") && toPlugins_) {
       toPlugins_(QStringLiteral("EEW%1 %2").arg(ctx_.settings.UseEEW).arg(p.code == 950 ? 0 : 1), false);
     }
   }
-  totalPeers_ = total;
+  totalPeers_ = static_cast<qint32>(total);
   ctx_.status.Set(StatusField::TotalPeers, QStringLiteral("%1ピア").arg(total));
   ctx_.WriteLog(QStringLiteral("ピア分布図をセットしました"), 1);
 }

@@ -29,9 +29,10 @@ class RegionCounts {
   }
 
   // ApplyRegionCounts. Every region missing from the list counts 0. A list
-  // with a pair that is not two numbers, or a code outside 1-999, changes
-  // nothing at all (counts, block sums and total stay as they were, no EEW
-  // line goes out) and throws NetError for the caller to log.
+  // with a pair that is not two numbers, a code outside 1-999, or counts
+  // whose sums do not fit 32 bits changes nothing at all (counts, block
+  // sums and total stay as they were, no EEW line goes out) and throws
+  // NetError for the caller to log.
   void ApplyRegionCounts(const QString& list);
 
   qint32 RegionPeers(int code) const { return InRange(code) ? regions_[code] : 0; }
