@@ -75,6 +75,14 @@ void PeerRelay::DispatchPeerItem(int code, qint64 hops, const QString& rest, con
   }
 }
 
+qint32 PeerRelay::NetworkSize() const {
+  // The total from the join is never renewed while the node stays joined;
+  // the region counts the servers send later are. A node that joined a
+  // small network would otherwise keep the hop limit of that network and
+  // drop whatever comes from farther away once the network has grown.
+  return std::max(ctx_.net.totalPeers, regions_.TotalPeers());
+}
+
 void PeerRelay::Forward(int code, qint64 hops, const QString& rest, int slot) {
   wsPeer__SendData(QStringLiteral("%1 %2 %3").arg(code).arg(hops).arg(rest), slot);
 }
@@ -85,7 +93,7 @@ void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
 
 void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const QStringList& f, int slot) {
   const qint32 hopField = static_cast<qint32>(std::clamp<qint64>(received, INT32_MIN, INT32_MAX));
-  if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, ctx_.net.totalPeers)) return;
+  if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) return;
   const qint64 hops = received + 1;
   if (links_.HandleHandshake(code, f, slot)) return;
 

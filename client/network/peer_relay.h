@@ -4,7 +4,8 @@
 // An item is one line "<code> <hops> <field>:<field>:...". DispatchPeerItem
 // takes every line a link received (handshake lines included): it adds one
 // to the hop count, drops the line above the hop limit (the profile's
-// withinHopLimit), checks the field count (a wrong count drops the sender's
+// withinHopLimit over the network size: the larger of the join's total peer
+// count and the newest region-count total), checks the field count (a wrong count drops the sender's
 // link), asks the payload's owner whether the item is new and valid, and on
 // yes forwards it with the increased hop count to every other complete link
 // and hands it to its owner.
@@ -130,6 +131,9 @@ class PeerRelay {
   void Forward(int code, qint64 hops, const QString& rest, int slot);
   void Accepted(int code, qint64 hops, const QString& rest, int slot);
   void DrainQueue();
+  // The network size of the hop limit: the larger of the total peer count
+  // from the join and the total of the newest region counts.
+  qint32 NetworkSize() const;
   void LogError(const QString& context, int number, const QString& description);
 
   NodeContext& ctx_;
