@@ -38,6 +38,17 @@ TEST_F(RelayFixture, HopLimitBoundary) {
   EXPECT_EQ(node.accepted.size(), 1u);
   // Dropped without a word: only the data-arrival line.
   EXPECT_EQ(node.log.mid(logged).filter(QStringLiteral("からデータ受信")).size(), node.log.size() - logged);
+  // Region counts that tell of a larger network than the join did widen
+  // the limit (200 peers: 15); smaller ones leave it.
+  node.relay->Regions().ApplyRegionCounts(QStringLiteral("250,150;270,50"));
+  a.Send(QStringLiteral("556 14 third:b:c:d:e:f"));
+  EXPECT_EQ(b.Line().value_or("<none>"), QStringLiteral("556 15 third:b:c:d:e:f"));
+  a.Send(QStringLiteral("556 15 fourth:b:c:d:e:f"));
+  EXPECT_TRUE(b.Drain(200).isEmpty());
+  node.relay->Regions().ApplyRegionCounts(QStringLiteral("250,3"));
+  a.Send(QStringLiteral("556 7 fifth:b:c:d:e:f"));
+  EXPECT_TRUE(b.Drain(200).isEmpty());
+  EXPECT_EQ(node.accepted.size(), 2u);
 }
 
 TEST_F(RelayFixture, QuakeForwardedToOtherCompleteLinksOnly) {
@@ -86,6 +97,10 @@ TEST_F(RelayFixture, EchoProbeIsForwardedAnsweredOnceAndAnswersGoBack) {
   b.Send(QStringLiteral("635 1 900:12345:77:1,2:4"));
   b.Send(QStringLiteral("635 1 901:12345:78:1,2:4"));  // unknown probe
   EXPECT_TRUE(a.Drain().isEmpty());
+  // The key is the prober's text and comes back exactly as it was sent.
+  a.Send(QStringLiteral("615 1 900:%3x%1"));
+  EXPECT_EQ(a.Line().value_or("<none>"),
+            QStringLiteral("635 1 900:%3x%1:11:") + node.links->PeerIdList(",", false, false) + ":1");
   // A probe with a missing field drops the link.
   b.Send(QStringLiteral("615 1 900"));
   EXPECT_TRUE(b.Closed());
