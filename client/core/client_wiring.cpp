@@ -59,6 +59,7 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
     if (sendToPlugins) sendToPlugins(line, false);
   };
   tsunami_->notifyPlugins = quake_->notifyPlugins;
+  relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
   NodeHooks& hooks = node_.Hooks();
