@@ -7,9 +7,17 @@
 //
 //   bench_propagation [N] [--batch B] [--full-total]
 //
-// --full-total gives every node the final network size as its total peer
-// count (hop limit N/20 + 5); by default each node keeps the total that the
-// server reported when it joined, as a real network does.
+// By default each node keeps the total peer count that the server reported
+// when it joined, as a real client does, and learns the network's size
+// later from the server's periodic region-count item (every 10 minutes in
+// a running network): the simulator sends rounds of it until every node
+// knows N, at most kMaxRegionRounds. In a network that grew from nothing
+// within a minute the first nodes were told totals of 1 to 20 (hop limit
+// 5 to 6) and fill each other's slots; whether an item gets to them then
+// depends on where it enters.
+// --full-total instead gives every node the final network size as its
+// total (hop limit N/20 + 5), as in a network whose peers joined while it
+// already had its present size.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +26,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <queue>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -37,6 +48,9 @@
 namespace {
 
 using namespace orva;
+
+constexpr int kMaxRegionRounds = 30;
+constexpr int kMaxEchoRounds = 5;
 
 void RaiseOpenFileLimit() {
 #if defined(__unix__)
@@ -119,6 +133,72 @@ struct SimNode {
   int quakeLines = 0;
 };
 
+// The links of every node in slot order: for each complete link the index
+// of the node behind it and the slot it has there (the arrival slot of a
+// line sent over the link).
+struct Topology {
+  struct Link {
+    int slot;
+    int node;
+    int remoteSlot;
+  };
+  std::vector<std::vector<Link>> links;
+};
+
+Topology Snapshot(std::vector<std::unique_ptr<SimNode>>& nodes) {
+  std::map<quint32, int> byId;
+  for (size_t i = 0; i < nodes.size(); ++i) byId[static_cast<quint32>(nodes[i]->Net().ownPeerId)] = static_cast<int>(i);
+  Topology t;
+  t.links.resize(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    PeerLinks& links = nodes[i]->wiring.Peers();
+    const quint32 ownId = static_cast<quint32>(nodes[i]->Net().ownPeerId);
+    for (int s = 1; s <= links.SlotCount(); ++s) {
+      if (!links.IsComplete(s)) continue;
+      const auto it = byId.find(links.RemotePeerId(s));
+      if (it == byId.end()) continue;
+      PeerLinks& far = nodes[it->second]->wiring.Peers();
+      int back = 0;
+      for (int r = 1; r <= far.SlotCount() && back == 0; ++r)
+        if (far.IsComplete(r) && far.RemotePeerId(r) == ownId) back = r;
+      if (back != 0) t.links[i].push_back({s, it->second, back});
+    }
+  }
+  return t;
+}
+
+// Arrival times that the pacing alone would give on this topology: a node
+// that has the item sends it to its other links in slot order, the k-th
+// 20 k ms after its own arrival; every node takes the earliest copy.
+std::vector<double> PacingModel(const Topology& t, int entry) {
+  constexpr double kNone = 1e18;
+  // State: node and the slot its copy came in on (0: from the server).
+  std::map<std::pair<int, int>, double> best;
+  std::vector<double> arrival(t.links.size(), kNone);
+  using State = std::tuple<double, int, int>;
+  std::priority_queue<State, std::vector<State>, std::greater<>> open;
+  open.emplace(0.0, entry, 0);
+  while (!open.empty()) {
+    const auto [at, node, from] = open.top();
+    open.pop();
+    if (best.count({node, from})) continue;
+    best[{node, from}] = at;
+    // Only the earliest copy is accepted and forwarded.
+    if (arrival[node] < kNone) continue;
+    arrival[node] = at;
+    int k = 0;
+    for (const Topology::Link& l : t.links[node]) {
+      if (l.slot == from) continue;
+      ++k;
+      if (arrival[l.node] == kNone) open.emplace(at + k * PeerRelay::kPauseMs, l.node, l.remoteSlot);
+    }
+  }
+  std::vector<double> out;
+  for (double a : arrival)
+    if (a < kNone) out.push_back(a);
+  return out;
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -184,22 +264,53 @@ int main(int argc, char** argv) {
   // Let the last handshakes finish.
   WaitUntil([] { return false; }, 1000);
   // The main timer's rule for nodes with fewer than 2 peers: a periodic
-  // echo with the server, which hands out a new peer list.
-  std::vector<SimNode*> lonely;
-  for (auto& node : nodes)
-    if (node->Net().connectedPeers < 2) lonely.push_back(node.get());
-  for (size_t first = 0; first < lonely.size(); first += batch) {
-    const size_t last = std::min(lonely.size(), first + batch);
-    for (size_t i = first; i < last; ++i) lonely[i]->Echo();
-    WaitUntil([&] {
-      for (size_t i = first; i < last; ++i)
-        if (!lonely[i]->JoinDone()) return false;
-      return true;
-    }, 60000);
+  // echo with the server every minute, which hands out a new peer list.
+  // A list whose peers all have their slots full links nothing, so the
+  // rule may have to run more than once.
+  int echoes = 0;
+  int echoRounds = 0;
+  for (; echoRounds < kMaxEchoRounds; ++echoRounds) {
+    std::vector<SimNode*> lonely;
+    for (auto& node : nodes)
+      if (node->Net().connectedPeers < 2) lonely.push_back(node.get());
+    if (lonely.empty()) break;
+    echoes += static_cast<int>(lonely.size());
+    for (size_t first = 0; first < lonely.size(); first += batch) {
+      const size_t last = std::min(lonely.size(), first + batch);
+      for (size_t i = first; i < last; ++i) lonely[i]->Echo();
+      WaitUntil([&] {
+        for (size_t i = first; i < last; ++i)
+          if (!lonely[i]->JoinDone()) return false;
+        return true;
+      }, 60000);
+    }
+    WaitUntil([] { return false; }, 1000);
   }
-  WaitUntil([] { return false; }, 1000);
-  if (fullTotal)
+  auto quiet = [&] {
+    for (auto& node : nodes)
+      if (node->wiring.Relay().QueuedLines() > 0) return false;
+    return true;
+  };
+  // Rounds of the server's region-count item until every node knows N.
+  auto knowSize = [&] {
+    int k = 0;
+    for (auto& node : nodes) k += node->wiring.Relay().Regions().TotalPeers() >= n ? 1 : 0;
+    return k;
+  };
+  int regionRounds = 0;
+  if (fullTotal) {
     for (auto& node : nodes) node->Net().totalPeers = n;
+  } else {
+    while (knowSize() < n && regionRounds < kMaxRegionRounds) {
+      ++regionRounds;
+      bool done = false;
+      server.PublishRegionCounts([&](const devnet::PublishResult&) { done = true; });
+      WaitUntil([&] { return done; }, 30000);
+      WaitUntil(quiet, 30000);
+      WaitUntil([] { return false; }, 200);
+    }
+  }
+  const int sizeKnown = knowSize();
 
   std::vector<int> linkCounts;
   int joined = 0;
@@ -209,6 +320,7 @@ int main(int argc, char** argv) {
   }
 
   bool published = false;
+  const Topology topology = Snapshot(nodes);
   const qint64 publishAt = clock.elapsed();
   server.Publish(551, {QStringLiteral("12日05時17分,6強,1,4,宮城県沖,40km,7.4,0,N38.3,E141.9,気象庁"),
                        QStringLiteral("-宮城県,+6強,*栗原市築館")},
@@ -219,17 +331,16 @@ int main(int argc, char** argv) {
     return r;
   };
   // Until everybody has it and the relays are quiet, or 60 s.
-  WaitUntil([&] {
-    if (reached() < n) return false;
-    for (auto& node : nodes)
-      if (node->wiring.Relay().QueuedLines() > 0) return false;
-    return true;
-  }, 60000);
+  WaitUntil([&] { return reached() == n && quiet(); }, 60000);
   WaitUntil([] { return false; }, 500);
 
   qint64 t0 = -1;
   for (auto& node : nodes)
     if (node->acceptedAtMs >= 0 && (t0 < 0 || node->acceptedAtMs < t0)) t0 = node->acceptedAtMs;
+  int entry = -1;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i]->acceptedAtMs == t0 && entry < 0) entry = static_cast<int>(i);
+  const std::vector<double> model = entry >= 0 ? PacingModel(topology, entry) : std::vector<double>{};
   std::vector<double> times, hops, dups;
   for (auto& node : nodes) {
     if (node->acceptedAtMs < 0) continue;
@@ -241,22 +352,39 @@ int main(int argc, char** argv) {
   for (int l : linkCounts) linkSum += l;
   std::sort(linkCounts.begin(), linkCounts.end());
 
-  std::printf("nodes                  %d (joined %d, join phase %.1f s, %zu echoed for more peers)\n", n,
-              joined, joinMs / 1000.0, lonely.size());
-  std::printf("hop limits             %s\n", fullTotal ? "N/20+5 everywhere" : "from each node's join-time total");
+  std::printf("nodes                  %d (joined %d, join phase %.1f s, %d echoes in %d round(s) for more peers)\n",
+              n, joined, joinMs / 1000.0, echoes, echoRounds);
+  if (fullTotal) {
+    std::printf("hop limits             N/20+5 everywhere\n");
+  } else {
+    std::printf("hop limits             join-time total, then region counts: %d round(s), %d of %d nodes know N\n",
+                regionRounds, sizeKnown, n);
+  }
   std::printf("links per node         mean %.2f, min %d, median %d, max %d\n", linkSum / n, linkCounts.front(),
               linkCounts[linkCounts.size() / 2], linkCounts.back());
   std::printf("reached                %d of %d (%.1f %%)\n", reached(), n, 100.0 * reached() / n);
   std::printf("arrival after entry    median %.0f ms, p99 %.0f ms, max %.0f ms\n", Percentile(times, 0.5),
               Percentile(times, 0.99), Percentile(times, 1.0));
+  std::printf("pacing alone would give median %.0f ms, p99 %.0f ms, max %.0f ms (slot order, 20 ms a send)\n",
+              Percentile(model, 0.5), Percentile(model, 0.99), Percentile(model, 1.0));
   std::printf("entry after publish    %lld ms\n", static_cast<long long>(t0 - publishAt));
-  std::printf("hop count on arrival   median %.0f, p99 %.0f, max %.0f\n", Percentile(hops, 0.5),
-              Percentile(hops, 0.99), Percentile(hops, 1.0));
+  // The entry node forwards with hop count 2; a node d links farther on
+  // accepts the item with d + 2.
+  std::printf("links from the entry   median %.0f, p99 %.0f, max %.0f\n", Percentile(hops, 0.5) - 2,
+              Percentile(hops, 0.99) - 2, Percentile(hops, 1.0) - 2);
+  std::printf("depth x 20 ms          p99 %.0f ms, max %.0f ms\n", (Percentile(hops, 0.99) - 2) * PeerRelay::kPauseMs,
+              (Percentile(hops, 1.0) - 2) * PeerRelay::kPauseMs);
   double dupSum = 0;
   for (double d : dups) dupSum += d;
   std::printf("duplicates per node    mean %.2f, max %.0f\n", dups.empty() ? 0 : dupSum / dups.size(),
               Percentile(dups, 1.0));
   std::printf("published              %s\n", published ? "yes" : "no");
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    SimNode& node = *nodes[i];
+    if (node.acceptedAtMs >= 0) continue;
+    std::printf("not reached            node %zu: join total %d, region total %d, links %d, copies dropped %d\n", i,
+                node.Net().totalPeers, node.wiring.Relay().Regions().TotalPeers(), node.Links(), node.quakeLines);
+  }
   const bool everyone = reached() == n;
   nodes.clear();
   return everyone ? 0 : 2;
