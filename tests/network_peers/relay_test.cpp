@@ -81,6 +81,31 @@ TEST_F(RelayFixture, LinkThatSentACopyMeanwhileIsLeftOutOfTheForwarding) {
   EXPECT_EQ(node.quakes.size(), 1);
 }
 
+TEST_F(RelayFixture, TsunamiAndRegionCountsGoOnThenToTheirOwners) {
+  node.ctx.settings.Tidal_View = 1;
+  QStringList shown;
+  node.relay->Hooks().showTsunami = [&](const QString& data) { shown << data; };
+  const QString data = QStringLiteral("津波注意報,宮城県");
+  const QString tsunami = QStringLiteral("552 1 ") + signer.Sign(data) + u':' + data;
+  a.Send(tsunami);
+  EXPECT_EQ(b.Line().value_or("<none>"), QStringLiteral("552 2 ") + tsunami.mid(6));
+  EXPECT_EQ(node.plugins, QStringList{QStringLiteral("TIDL ") + data});
+  EXPECT_EQ(shown, QStringList{data});
+
+  const QString counts = QStringLiteral("561 1 ") + signer.Sign(QStringLiteral("250,12;101,3")) + ":250,12;101,3";
+  a.Send(counts);
+  EXPECT_EQ(b.Line().value_or("<none>"), QStringLiteral("561 2 ") + counts.mid(6));
+  EXPECT_EQ(node.relay->Regions().TotalPeers(), 15);
+  // A signed list that does not read: it still goes on, the error is
+  // logged, the counts stay and so does the link.
+  const QString bad = QStringLiteral("561 1 ") + signer.Sign(QStringLiteral("250,x")) + ":250,x";
+  a.Send(bad);
+  EXPECT_EQ(b.Line().value_or("<none>"), QStringLiteral("561 2 ") + bad.mid(6));
+  EXPECT_TRUE(WaitUntil([&] { return !node.log.filter(QStringLiteral("ピアデータ処理中エラー：")).isEmpty(); }));
+  EXPECT_EQ(node.relay->Regions().TotalPeers(), 15);
+  EXPECT_FALSE(a.Closed(100));
+}
+
 TEST_F(RelayFixture, WrongFieldCountDropsTheLinkABadSignatureOnlyTheItem) {
   const QString good = signer.Quake(QStringLiteral("head"), QStringLiteral("points"));
   QStringList f = good.mid(6).split(u':');
