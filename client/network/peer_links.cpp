@@ -242,7 +242,12 @@ bool PeerLinks::SendLine(int slot, const QString& line) {
   if (!InUse(slot)) return false;
   QByteArray bytes = cp932::fromUnicode(line);
   bytes += "\r\n";
-  return slots_[slot].socket->write(bytes) == bytes.size();
+  QTcpSocket* socket = slots_[slot].socket;
+  if (socket->write(bytes) != bytes.size()) return false;
+  // Hand the line to the system now rather than on the next pass of the
+  // event loop: the relay's pacing already is the delay a send should have.
+  socket->flush();
+  return true;
 }
 
 // ------------------------------------------------------------- accepting
