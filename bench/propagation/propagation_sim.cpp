@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,12 +63,17 @@ void RaiseOpenFileLimit() {
 #endif
 }
 
+// Runs the event loop as a client's own would: it sleeps until a socket or
+// timer has something, never a fixed step; a 5 ms wake-up looks at `done`
+// and the time-out when nothing happens.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();
+  QTimer wake;
+  wake.start(5);
   while (!done()) {
     if (t.elapsed() > timeoutMs) return false;
-    ProcessEventsAndSleep(1);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
