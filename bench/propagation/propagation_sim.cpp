@@ -13,8 +13,8 @@
 // a running network): the simulator sends rounds of it until every node
 // knows N, at most kMaxRegionRounds. In a network that grew from nothing
 // within a minute the first nodes were told totals of 1 to 20 (hop limit
-// 5 to 6) and fill each other's slots; whether an item gets to them then
-// depends on where it enters.
+// 5 to 6) and fill each other's slots, so items reach them only from
+// beyond that limit until the region counts have told them the size.
 // --full-total instead gives every node the final network size as its
 // total (hop limit N/20 + 5), as in a network whose peers joined while it
 // already had its present size.

@@ -80,7 +80,24 @@ qint32 PeerRelay::NetworkSize() const {
   // the region counts the servers send later are. A node that joined a
   // small network would otherwise keep the hop limit of that network and
   // drop whatever comes from farther away once the network has grown.
-  return std::max(ctx_.net.totalPeers, regions_.TotalPeers());
+  return std::max({ctx_.net.totalPeers, regions_.TotalPeers(), sizeSeen_});
+}
+
+void PeerRelay::LearnNetworkSize(const QStringList& f) {
+  // A node whose neighbours all joined as early as itself would never get
+  // a copy within its old limit; the copies beyond it still tell the size.
+  // Nothing goes on and nothing is applied; the item stays new, so a copy
+  // within the limit is taken and forwarded as usual. One look per item,
+  // however many copies come in, and silent whatever the outcome.
+  const QString item = f.join(QLatin1Char(':'));
+  if (item == sizeItem_) return;
+  sizeItem_ = item;
+  try {
+    const qint64 total = RegionCounts::ListTotal(f[2]);
+    if (total <= NetworkSize() || total > INT32_MAX) return;
+    if (signed_.VerifyServerSigned(f[0], f[1], f[2], 0)) sizeSeen_ = static_cast<qint32>(total);
+  } catch (const std::exception&) {
+  }
 }
 
 void PeerRelay::Forward(int code, qint64 hops, const QString& rest, int slot) {
@@ -115,7 +132,10 @@ void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
 void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const QStringList& f, int slot) {
   if (Relayed(code) || custom_.count(code) != 0) NoteHolder(code, rest, slot);
   const qint32 hopField = static_cast<qint32>(std::clamp<qint64>(received, INT32_MIN, INT32_MAX));
-  if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) return;
+  if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) {
+    if (code == 561 && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
+    return;
+  }
   const qint64 hops = received + 1;
   if (links_.HandleHandshake(code, f, slot)) return;
 

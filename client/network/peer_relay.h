@@ -4,11 +4,12 @@
 // An item is one line "<code> <hops> <field>:<field>:...". DispatchPeerItem
 // takes every line a link received (handshake lines included): it adds one
 // to the hop count, drops the line above the hop limit (the profile's
-// withinHopLimit over the network size: the larger of the join's total peer
-// count and the newest region-count total), checks the field count (a wrong count drops the sender's
-// link), asks the payload's owner whether the item is new and valid, and on
-// yes forwards it with the increased hop count to every other complete link
-// and hands it to its owner.
+// withinHopLimit over the network size: the largest of the join's total
+// peer count, the newest region-count total and the total of a valid
+// region-count item seen beyond the limit), checks the field count (a
+// wrong count drops the sender's link), asks the payload's owner whether
+// the item is new and valid, and on yes forwards it with the increased hop
+// count to every other complete link and hands it to its owner.
 //
 // Client network codes and their owners:
 //   551 quake bulletin (4 fields)   SignedData::AcceptServerItem kind 1;
@@ -146,9 +147,13 @@ class PeerRelay {
   bool Holds(const Pass& pass, int slot) const;
   void Accepted(int code, qint64 hops, const QString& rest, int slot);
   void DrainQueue();
-  // The network size of the hop limit: the larger of the total peer count
-  // from the join and the total of the newest region counts.
+  // The network size of the hop limit: the largest of the total peer count
+  // from the join, the total of the newest region counts and the largest
+  // total of a valid region-count item that came beyond the hop limit.
   qint32 NetworkSize() const;
+  // A region-count item beyond the hop limit: when it is valid and tells
+  // of a larger network, its total becomes sizeSeen_.
+  void LearnNetworkSize(const QStringList& fields);
   void LogError(const QString& context, int number, const QString& description);
 
   NodeContext& ctx_;
@@ -165,6 +170,8 @@ class PeerRelay {
   QTimer sendTimer_;
   QElapsedTimer clock_;
   qint64 lastSendAt_ = -1000000;
+  qint32 sizeSeen_ = 0;
+  QString sizeItem_;  // the fields of the last item LearnNetworkSize looked at
 };
 
 }  // namespace orva

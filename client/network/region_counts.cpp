@@ -12,14 +12,7 @@ namespace orva {
 
 RegionCounts::RegionCounts(NodeContext& ctx) : ctx_(ctx) {}
 
-void RegionCounts::ApplyRegionCounts(const QString& list) {
-  struct Pair {
-    int code;
-    qint32 count;
-    QString countText;
-  };
-  // Read the whole list first: a bad pair must not leave half a list
-  // applied under the previous total.
+std::vector<RegionCounts::Pair> RegionCounts::ReadPairs(const QString& list) {
   std::vector<Pair> pairs;
   if (!list.isEmpty()) {
     for (const QString& pairText : list.split(QLatin1Char(';'))) {
@@ -35,6 +28,19 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
       pairs.push_back({code, count, countText});
     }
   }
+  return pairs;
+}
+
+qint64 RegionCounts::ListTotal(const QString& list) {
+  qint64 total = 0;
+  for (const Pair& p : ReadPairs(list)) total += p.count;
+  return total;
+}
+
+void RegionCounts::ApplyRegionCounts(const QString& list) {
+  // Read the whole list first: a bad pair must not leave half a list
+  // applied under the previous total.
+  const std::vector<Pair> pairs = ReadPairs(list);
 
   // Sums in 64 bits first: counts near the 32-bit limit must not wrap.
   std::array<qint64, kCodes / 10> tens{};

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "client/core/node_context.h"
 
@@ -35,12 +36,22 @@ class RegionCounts {
   // NetError for the caller to log.
   void ApplyRegionCounts(const QString& list);
 
+  // The sum of the counts of a list, without applying it. Throws NetError
+  // for a list that ApplyRegionCounts would refuse as unreadable.
+  static qint64 ListTotal(const QString& list);
+
   qint32 RegionPeers(int code) const { return InRange(code) ? regions_[code] : 0; }
   qint32 TenBlockPeers(int code) const { return InRange(code) ? tens_[code / 10] : 0; }
   qint32 HundredBlockPeers(int code) const { return InRange(code) ? hundreds_[code / 100] : 0; }
   qint32 TotalPeers() const { return totalPeers_; }
 
  private:
+  struct Pair {
+    int code;
+    qint32 count;
+    QString countText;
+  };
+  static std::vector<Pair> ReadPairs(const QString& list);
   static bool InRange(int code) { return code >= 0 && code < kCodes; }
 
   NodeContext& ctx_;

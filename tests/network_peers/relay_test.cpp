@@ -51,6 +51,27 @@ TEST_F(RelayFixture, HopLimitBoundary) {
   EXPECT_EQ(node.accepted.size(), 2u);
 }
 
+TEST_F(RelayFixture, RegionCountsBeyondTheLimitStillTellTheNetworkSize) {
+  node.ctx.net.totalPeers = 40;  // limit 7
+  const QString list = QStringLiteral("250,150;270,50");
+  const QString signedList = signer.Sign(list);
+  // A forged copy beyond the limit teaches nothing.
+  a.Send(QStringLiteral("561 9 AAAA") + signedList.mid(4) + u':' + list);
+  a.Send(QStringLiteral("556 9 first:b:c:d:e:f"));
+  EXPECT_TRUE(b.Drain(200).isEmpty());
+  // A valid one is neither forwarded nor applied, but the limit is now 15.
+  a.Send(QStringLiteral("561 9 ") + signedList + u':' + list);
+  a.Send(QStringLiteral("556 9 second:b:c:d:e:f"));
+  EXPECT_EQ(b.Line().value_or("<none>"), QStringLiteral("556 10 second:b:c:d:e:f"));
+  EXPECT_TRUE(b.Drain(100).isEmpty());
+  EXPECT_EQ(node.relay->Regions().TotalPeers(), 0);
+  // The item itself is still new: a copy within the limit goes on.
+  b.Send(QStringLiteral("561 3 ") + signedList + u':' + list);
+  EXPECT_EQ(a.Line().value_or("<none>"), QStringLiteral("561 4 ") + signedList + u':' + list);
+  EXPECT_EQ(node.relay->Regions().TotalPeers(), 200);
+  EXPECT_FALSE(a.Closed(50));
+}
+
 TEST_F(RelayFixture, QuakeForwardedToOtherCompleteLinksOnly) {
   const QString line = signer.Quake(QStringLiteral("12日05時17分,6強,1,4,宮城県沖,40km,7.4,0,N38.3,E141.9,気象庁"),
                                     QStringLiteral("-宮城県,+6強,*栗原市築館"));
