@@ -101,28 +101,7 @@ void PeerRelay::LearnNetworkSize(const QStringList& f) {
 }
 
 void PeerRelay::Forward(int code, qint64 hops, const QString& rest, int slot) {
-  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), 0);
-  Pass pass;
-  pass.line = QStringLiteral("%1 %2 %3").arg(code).arg(hops).arg(rest);
-  pass.exclude = slot;
-  pass.code = code;
-  pass.rest = rest;
-  Enqueue(std::move(pass));
-}
-
-void PeerRelay::NoteHolder(int code, const QString& rest, int slot) {
-  for (Pass& pass : queue_) {
-    if (pass.code != code || pass.rest != rest || Holds(pass, slot)) continue;
-    pass.holders.emplace_back(slot, links_.RemotePeerId(slot));
-  }
-}
-
-bool PeerRelay::Holds(const Pass& pass, int slot) const {
-  for (const auto& [s, id] : pass.holders) {
-    // The same link still: a slot taken over by another peer needs the item.
-    if (s == slot && id == links_.RemotePeerId(slot)) return true;
-  }
-  return false;
+  wsPeer__SendData(QStringLiteral("%1 %2 %3").arg(code).arg(hops).arg(rest), slot);
 }
 
 void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
@@ -130,7 +109,6 @@ void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
 }
 
 void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const QStringList& f, int slot) {
-  if (Relayed(code) || custom_.count(code) != 0) NoteHolder(code, rest, slot);
   const qint32 hopField = static_cast<qint32>(std::clamp<qint64>(received, INT32_MIN, INT32_MAX));
   if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) {
     if (code == 561 && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
@@ -221,19 +199,11 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
 
 void PeerRelay::wsPeer__SendData(const QString& line, int excludeSlot) {
   ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), 0);
-  Pass pass;
-  pass.line = line;
-  pass.exclude = excludeSlot;
-  Enqueue(std::move(pass));
-}
-
-void PeerRelay::Enqueue(Pass pass) {
   if (static_cast<int>(queue_.size()) >= kMaxQueuedLines) {
     ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), 2);
     return;
   }
-  pass.queuedAt = clock_.elapsed();
-  queue_.push_back(std::move(pass));
+  queue_.push_back(Pass{line, excludeSlot, 1, clock_.elapsed()});
   if (!sendTimer_.isActive()) DrainQueue();
 }
 
@@ -243,7 +213,7 @@ void PeerRelay::DrainQueue() {
       Pass& pass = queue_.front();
       int slot = pass.nextSlot;
       const int last = links_.SlotCount();
-      while (slot <= last && (slot == pass.exclude || !links_.IsComplete(slot) || Holds(pass, slot))) ++slot;
+      while (slot <= last && (slot == pass.exclude || !links_.IsComplete(slot))) ++slot;
       if (slot > last) {
         queue_.pop_front();
         continue;

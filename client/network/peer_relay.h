@@ -32,11 +32,8 @@
 // are queued and made by a timer, so the event loop never sleeps and a
 // burst of items cannot nest forwarding passes inside each other. Whether a
 // link gets the line is decided at the moment of its send: in use,
-// complete and not the excluded slot. A forwarded item also skips every
-// link that has sent this node a copy of it meanwhile: that peer holds the
-// item and would only refuse it, and the pause it would cost goes to the
-// links that still need it. The queue holds at most kMaxQueuedLines lines;
-// more are dropped with a level-2 log line.
+// complete and not the excluded slot. The queue holds at most
+// kMaxQueuedLines lines; more are dropped with a level-2 log line.
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -45,8 +42,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <utility>
-#include <vector>
 #include <memory>
 
 #include "client/core/node_context.h"
@@ -129,22 +124,12 @@ class PeerRelay {
     int exclude = 0;
     int nextSlot = 1;
     qint64 queuedAt = 0;
-    // A forwarded item: its code and fields, and the links (slot and
-    // remote peer ID) that sent this node a copy while the pass waited.
-    int code = 0;
-    QString rest;
-    std::vector<std::pair<int, quint32>> holders;
   };
 
   void Dispatch(int code, qint64 hops, const QString& rest, const QStringList& fields, int slot);
   bool Relayed(int code) const;
   bool CheckFields(const QStringList& fields, int wanted, int slot);
   void Forward(int code, qint64 hops, const QString& rest, int slot);
-  void Enqueue(Pass pass);
-  // A copy of an item came in on `slot`: its sender has it, so a pass of
-  // the same item still waiting leaves that link out.
-  void NoteHolder(int code, const QString& rest, int slot);
-  bool Holds(const Pass& pass, int slot) const;
   void Accepted(int code, qint64 hops, const QString& rest, int slot);
   void DrainQueue();
   // The network size of the hop limit: the largest of the total peer count

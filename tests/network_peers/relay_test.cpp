@@ -88,20 +88,6 @@ TEST_F(RelayFixture, QuakeForwardedToOtherCompleteLinksOnly) {
   EXPECT_EQ(node.quakes.size(), 1);
 }
 
-TEST_F(RelayFixture, LinkThatSentACopyMeanwhileIsLeftOutOfTheForwarding) {
-  ScriptedPeer c;
-  ASSERT_TRUE(c.Connect(QStringLiteral("127.0.0.54"), node.address, node.port));
-  ASSERT_TRUE(c.CompleteAsChild(43));
-  const QString line = signer.Quake(QStringLiteral("header"), QStringLiteral("points"));
-  // Both copies are in before the first pause of the forwarding is over.
-  a.Send(line);
-  b.Send(QStringLiteral("551 2 ") + line.mid(6));
-  EXPECT_EQ(c.Line().value_or("<none>"), QStringLiteral("551 2 ") + line.mid(6));
-  EXPECT_TRUE(b.Drain().isEmpty());
-  EXPECT_TRUE(a.Drain(0).isEmpty());
-  EXPECT_EQ(node.quakes.size(), 1);
-}
-
 TEST_F(RelayFixture, TsunamiAndRegionCountsGoOnThenToTheirOwners) {
   node.ctx.settings.Tidal_View = 1;
   QStringList shown;
