@@ -88,7 +88,8 @@ void PeerRelay::LearnNetworkSize(const QStringList& f) {
   // a copy within its old limit; the copies beyond it still tell the size.
   // Nothing goes on and nothing is applied; the item stays new, so a copy
   // within the limit is taken and forwarded as usual. One look per item,
-  // however many copies come in, and silent whatever the outcome.
+  // however many copies come in; only the verification's protocol-detail
+  // lines are logged, whatever the outcome.
   const QString item = f.join(QLatin1Char(':'));
   if (item == sizeItem_) return;
   sizeItem_ = item;
