@@ -42,6 +42,9 @@ client_settings() {  # FOLDER AREA LOGLEVEL
 
 # Started processes, the server first. They are stopped in the reverse
 # order, so that the clients can still tell the server that they leave.
+# Each runs in a session of its own: Ctrl+C reaches only this script, which
+# then stops them in that order, instead of ending the server together with
+# the clients whose leave it should still take.
 pids=()
 cleanup() {
   trap - INT TERM EXIT
@@ -60,7 +63,7 @@ trap cleanup INT TERM EXIT
 # The server listens on 127.0.0.1 only, where the clients are told to find
 # it, so that nothing outside this machine reaches it; it opens its own
 # connections from 127.0.0.10, since peers refuse links from 127.0.0.1.
-"$program/orva_server" --port 6910 --admin-port 6920 --bind 127.0.0.1 --source 127.0.0.10 \
+setsid "$program/orva_server" --port 6910 --admin-port 6920 --bind 127.0.0.1 --source 127.0.0.10 \
   --keys "$top/devnet/keys" >"$demo/server.log" 2>&1 &
 pids+=($!)
 sleep 1
@@ -69,7 +72,7 @@ areas=([2]=250 [3]=460 [4]=600)  # 東京, 大阪 北部, 福岡 福岡
 for n in 2 3 4; do
   mkdir -p "$demo/peer$n"
   client_settings "$demo/peer$n" "${areas[n]}" 1
-  "$program/Orva_Client" --headless --folder "$demo/peer$n" --bind "127.0.0.$n" \
+  setsid "$program/Orva_Client" --headless --folder "$demo/peer$n" --bind "127.0.0.$n" \
     --servers 127.0.0.1 >"$demo/peer$n.log" 2>&1 &
   pids+=($!)
   sleep 2
@@ -79,7 +82,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   n=77
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   export DISPLAY=":$n"
-  Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
+  setsid Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
   echo "No display found: the windowed client runs on the virtual display $DISPLAY."
@@ -88,26 +91,25 @@ mkdir -p "$demo/window"
 # Log level 0: the window's log shows the bulletin's signature check and
 # the quake window being filled.
 client_settings "$demo/window" 120 0  # 宮城 北部
-"$program/Orva_Client" --folder "$demo/window" --bind 127.0.0.5 --servers 127.0.0.1 \
+setsid "$program/Orva_Client" --folder "$demo/window" --bind 127.0.0.5 --servers 127.0.0.1 \
   --log-stdout > >(tee "$demo/window.log") 2>&1 &
 pids+=($!)
 
+# wait_for_window_log TEXT SECONDS: true once the windowed client has logged TEXT.
+wait_for_window_log() {
+  for _ in $(seq 1 "$2"); do
+    grep -q "$1" "$demo/window.log" 2>/dev/null && return 0
+    sleep 1
+  done
+  return 1
+}
+
 echo "waiting for the windowed client to join..."
-joined=0
-for _ in $(seq 1 90); do
-  if grep -q "参加処理が完了しました" "$demo/window.log" 2>/dev/null; then joined=1; break; fi
-  sleep 1
-done
-if [ "$joined" = 1 ]; then
+if wait_for_window_log "参加処理が完了しました" 90; then
   "$program/orva_publish" --admin-port 6920 --status || true
   echo "publishing $(basename "$bulletin")"
   if "$program/orva_publish" --admin-port 6920 "$bulletin"; then
-    received=0
-    for _ in $(seq 1 30); do
-      if grep -q "署名検証に成功しました" "$demo/window.log" 2>/dev/null; then received=1; break; fi
-      sleep 1
-    done
-    if [ "$received" = 1 ]; then
+    if wait_for_window_log "署名検証に成功しました" 30; then
       echo "the windowed client accepted the bulletin (see $demo/window.log)"
     else
       echo "the windowed client has not accepted the bulletin within 30 s (see $demo/window.log)"
