@@ -38,7 +38,7 @@
 #endif
 
 #include "client/core/client_node.h"
-#include "client/core/client_wiring.h"
+#include "client/app/client_wiring.h"
 #include "client/network/join_sequence.h"
 #include "client/network/peer_links.h"
 #include "client/network/peer_relay.h"

@@ -18,7 +18,7 @@
 #include <QWindow>
 
 #include "client/core/client_node.h"
-#include "client/core/main_window.h"
+#include "client/app/main_window.h"
 #include "platform/control_endpoint.h"
 #include "platform/timing.h"
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "client/core/client_node.h"
-#include "client/core/client_wiring.h"
-#include "client/core/headless_ui.h"
-#include "client/core/main_window.h"
+#include "client/app/client_wiring.h"
+#include "client/app/headless_ui.h"
+#include "client/app/main_window.h"
 #include "client/quake/bulletin_widgets.h"
 #include "client/quake/quake_assets.h"
 #include "platform/termination.h"
