@@ -19,6 +19,10 @@ class ServerLink;
 class SignedData;
 class Tables;
 
+namespace plugins {
+class PluginHost;
+}  // namespace plugins
+
 namespace quake {
 class QuakeRecord;
 class TsunamiRecord;
@@ -44,16 +48,22 @@ class ClientWiring {
   const quake::TablesAssets& Assets() const { return *assets_; }
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
+  plugins::PluginHost& Plugins() { return *plugins_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
 
-  // Lines for the plugins ("QUAK ...", "TIDL ...", "EEW ..."); the plugin
-  // port takes them once it exists. Unset: dropped.
-  std::function<void(const QString& line, bool devOnly)> sendToPlugins;
+  // The arguments a plugin started by this client gets: the development
+  // options the client itself runs with (--servers, --bind, --log-stdout,
+  // --headless), so that a plugin of a development network finds its
+  // servers; none otherwise.
+  static QStringList PluginArguments(const NodeOptions& options);
 
  private:
   void LoadTables();
+  // SendToPlugins on a later turn of the event loop: the callers run inside
+  // socket handlers, and the host lets events run between its sends.
+  void PostToPlugins(const QString& line, bool devOnly);
 
   ClientNode& node_;
   std::unique_ptr<NetworkProfile> profile_;
@@ -65,6 +75,7 @@ class ClientWiring {
   std::unique_ptr<quake::TablesAssets> assets_;
   std::unique_ptr<quake::QuakeRecord> quake_;
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
+  std::unique_ptr<plugins::PluginHost> plugins_;
 };
 
 }  // namespace orva
