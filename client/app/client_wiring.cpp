@@ -76,10 +76,13 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   // The plugin port. A plugin's "USRQ" and "EXIT" come from inside the
   // slot's read handler; the report (with its boxes) and the exit (with its
   // leave wait) run on the next turn of the event loop.
-  if (options.pluginPort) {
-    hooks.openPluginPort = [this] { plugins_->OpenPluginPort(); };
-    hooks.startPlugins = [this] { plugins_->StartPlugins(); };
-  }
+  // Without the port the menus still drop their design captions.
+  const bool pluginPort = options.pluginPort;
+  if (pluginPort) hooks.openPluginPort = [this] { plugins_->OpenPluginPort(); };
+  hooks.startPlugins = [this, pluginPort] {
+    if (pluginPort) plugins_->StartPlugins();
+    else plugins_->RefreshPluginMenus();
+  };
   hooks.sweepPluginSlots = [this] { plugins_->SweepPluginSlots(); };
   hooks.pluginOptions = [this](int slot) { plugins_->SendToPluginSlot(slot, plugins::command::kOptions); };
   hooks.sendToPlugins = [this](const QString& line, bool devOnly) { PostToPlugins(line, devOnly); };

@@ -223,6 +223,15 @@ TEST_F(PluginPort, StartedPluginHearsOfARelayedQuakeAndItsMenuEntry) {
   const QString expected = QStringLiteral("QUAK ") + header + u':' + points;
   EXPECT_TRUE(WaitUntil([&] { return Record(QStringLiteral("viewer")).contains(expected); }, 10000));
   EXPECT_EQ(Record(QStringLiteral("viewer")).filter(QStringLiteral("QUAK ")).size(), 1);
+
+  // A tsunami forecast, then region counts with a control entry.
+  const QString tsunami = QStringLiteral("解除");
+  source.Send(QStringLiteral("552 1 ") + signer.Sign(tsunami) + u':' + tsunami);
+  const QString regions = QStringLiteral("250,3;951,0");
+  source.Send(QStringLiteral("561 1 ") + signer.Sign(regions) + u':' + regions);
+  EXPECT_TRUE(WaitUntil([&] { return Record(QStringLiteral("viewer")).contains(QStringLiteral("EEW0 1")); }));
+  const QStringList record = Record(QStringLiteral("viewer"));
+  EXPECT_EQ(record.indexOf(QStringLiteral("TIDL 解除")) + 1, record.indexOf(QStringLiteral("EEW0 1")));
 }
 
 TEST_F(PluginPort, UserQuakeNoticeOnlyToPluginsNamedDev) {
