@@ -14,8 +14,24 @@
 #include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
 #include "client/signed/signed_data.h"
+#include "client/userquake/user_quake.h"
 
 namespace orva {
+
+namespace {
+// The judgement's view of the region counts the relay keeps.
+class RelayPeerCounts : public userquake::PeerCounts {
+ public:
+  explicit RelayPeerCounts(const RegionCounts& counts) : counts_(counts) {}
+  qint32 RegionPeers(int code) const override { return counts_.RegionPeers(code); }
+  qint32 TenBlockPeers(int code) const override { return counts_.TenBlockPeers(code); }
+  qint32 HundredBlockPeers(int code) const override { return counts_.HundredBlockPeers(code); }
+  qint32 TotalPeers() const override { return counts_.TotalPeers(); }
+
+ private:
+  const RegionCounts& counts_;
+};
+}  // namespace
 
 ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   NodeContext& ctx = node_.Context();
@@ -39,6 +55,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   quake_ = std::make_unique<quake::QuakeRecord>(ctx);
   quake_->knownPlace = [this](const QString& name) { return tables_->FindPoint(name) != nullptr; };
   tsunami_ = std::make_unique<quake::TsunamiRecord>(ctx);
+  peerCounts_ = std::make_unique<RelayPeerCounts>(relay_->Regions());
+  userQuake_ = std::make_unique<userquake::UserQuake>(ctx, tables_->Regions(), *peerCounts_);
 
   // Accepted items to their owners. The relay hands them over from inside
   // a peer socket's read handler; drawing a bulletin lets events through
@@ -59,6 +77,24 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
     if (sendToPlugins) sendToPlugins(line, false);
   };
   tsunami_->notifyPlugins = quake_->notifyPlugins;
+  // User-quake reports: the relay asks the subsystem about each 555 line
+  // and hands it the region of every accepted one.
+  relay.acceptUserQuake = [this](const QStringList& f) { return userQuake_->AcceptUserQuake(f); };
+  relay.countUserQuake = [this](int region) { userQuake_->CountUserQuake(region); };
+  userquake::UserQuakeHooks& uq = userQuake_->Hooks();
+  uq.verifyPeerSigned = [this](const QStringList& f, int skip) {
+    using namespace userquake;
+    return signed_->VerifyPeerSigned(f[kPublicKey], f[kKeySignature], f[kKeyExpiry], f[kDataSignature],
+                                     f[kDataExpiry], f[kData], skip);
+  };
+  uq.signOwnReport = [this](const QString& data, QString* signature) {
+    return signed_->SignOwnReport(data, signature);
+  };
+  uq.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
+  uq.sendToDevPlugins = [this](const QString& line) {
+    if (node_.Hooks().sendToPlugins) node_.Hooks().sendToPlugins(line, true);
+    else if (sendToPlugins) sendToPlugins(line, true);
+  };
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
@@ -69,6 +105,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.sweepPeerSlots = [this] { peers_->SweepSlots(); };
   hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
+  // The one entry point of the user's report: menu, tray and plugins alike.
+  hooks.sendUserQuake = [this] { userQuake_->SendUserQuake(); };
   hooks.stopOgg = [this] { node_.Ogg().End(); };
 }
 
@@ -81,6 +119,8 @@ void ClientWiring::AttachScreens(quake::QuakeScreen* quakeScreen, quake::Tsunami
   quake_->screen = quakeScreen;
   tsunami_->screen = tsunamiScreen;
 }
+
+void ClientWiring::AttachUserQuakeScreen(userquake::UserQuakeScreen* screen) { userQuake_->SetScreen(screen); }
 
 void ClientWiring::LoadTables() {
   try {

@@ -27,6 +27,12 @@ class TsunamiScreen;
 class TablesAssets;
 }  // namespace quake
 
+namespace userquake {
+class PeerCounts;
+class UserQuake;
+class UserQuakeScreen;
+}  // namespace userquake
+
 class ClientWiring {
  public:
   explicit ClientWiring(ClientNode& node);
@@ -44,9 +50,12 @@ class ClientWiring {
   const quake::TablesAssets& Assets() const { return *assets_; }
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
+  userquake::UserQuake& UserQuake() { return *userQuake_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
+  // Where user-quake events are shown (unset: nowhere).
+  void AttachUserQuakeScreen(userquake::UserQuakeScreen* screen);
 
   // Lines for the plugins ("QUAK ...", "TIDL ...", "EEW ..."); the plugin
   // port takes them once it exists. Unset: dropped.
@@ -65,6 +74,8 @@ class ClientWiring {
   std::unique_ptr<quake::TablesAssets> assets_;
   std::unique_ptr<quake::QuakeRecord> quake_;
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
+  std::unique_ptr<userquake::PeerCounts> peerCounts_;
+  std::unique_ptr<userquake::UserQuake> userQuake_;
 };
 
 }  // namespace orva

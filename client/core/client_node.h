@@ -53,6 +53,9 @@ struct NodeHooks {
   std::function<void(int slot)> pluginOptions;  // "OPTI" to plugin slot n
   std::function<void()> quakeRedisplay;
   std::function<void()> sendUserQuake;
+  // A line to the attached plugins (devOnly: only those whose name begins
+  // with "DEV"); the plugin port sets it.
+  std::function<void(const QString& line, bool devOnly)> sendToPlugins;
   std::function<void()> removePortMapping;
   std::function<void()> soundTimerTick;     // every 500 ms while enabled
   std::function<void()> stopOgg;  // stops an Ogg sound that is playing
