@@ -18,20 +18,13 @@
 #include "client/userquake/region_map.h"
 #include "client/userquake/user_quake.h"
 #include "platform/cp932.h"
+#include "tests/client/userquake/userquake_test_support.h"
 
 namespace {
 
 using namespace orva;
 using namespace orva::userquake;
-
-const RegionTable& Regions() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    t.LoadEmbedded();
-    return t;
-  }();
-  return table;
-}
+using orva::userquake::test::Regions;
 
 // Regions of the Kanto event the reports come from, with their peers.
 constexpr int kRegions[] = {250, 270, 231, 241, 240, 275, 230, 205, 215, 225};

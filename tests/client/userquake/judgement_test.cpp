@@ -6,20 +6,14 @@
 #include <vector>
 
 #include "client/userquake/judgement.h"
+#include "tests/client/userquake/userquake_test_support.h"
 
 namespace orva::userquake {
 namespace {
 
-constexpr qint64 kT0 = 1800000000;  // any protocol time
+using test::Regions;
 
-const RegionTable& Regions() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    t.LoadEmbedded();
-    return t;
-  }();
-  return table;
-}
+constexpr qint64 kT0 = 1800000000;  // any protocol time
 
 struct Event {
   EventState state;

@@ -9,9 +9,13 @@
 #include "client/userquake/user_quake.h"
 #include "report_minter.h"
 #include "tests/network_peers/peer_harness.h"
+#include "tests/client/userquake/userquake_test_support.h"
 
 namespace orva::userquake {
 namespace {
+
+using test::Regions;
+using test::RecordingScreen;
 
 using orva::test::Link;
 using orva::test::Pump;
@@ -19,23 +23,6 @@ using orva::test::ReportMinter;
 using orva::test::ScriptedPeer;
 using orva::test::TestPeer;
 using orva::test::WaitUntil;
-
-const RegionTable& Regions() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    t.LoadEmbedded();
-    return t;
-  }();
-  return table;
-}
-
-struct CountingScreen : UserQuakeScreen {
-  void OpenUserQuakeWindow(const std::vector<RegionPaint>&, bool, bool) override { opened += 1; }
-  void PaintRegion(const RegionPaint&) override {}
-  void SetStartText(const QString&) override {}
-  void UpdateUserQuakeTexts(const EventTexts&) override {}
-  int opened = 0;
-};
 
 // A test peer with the user-quake subsystem wired to its relay, as the
 // client wiring does it.
@@ -57,7 +44,7 @@ struct ReportingPeer {
   TestPeer peer;
   PeerCountTable counts;
   UserQuake uq;
-  CountingScreen screen;
+  RecordingScreen screen;
 };
 
 TEST(PeerReports, SignedReportsFromPeersAreForwardedOnceAndJudged) {

@@ -18,18 +18,12 @@
 #include "client/userquake/region_map.h"
 #include "client/userquake/user_quake.h"
 #include "client/userquake/user_quake_widgets.h"
+#include "tests/client/userquake/userquake_test_support.h"
 
 namespace orva::userquake {
 namespace {
 
-const RegionTable& Regions() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    t.LoadEmbedded();
-    return t;
-  }();
-  return table;
-}
+using test::Regions;
 
 // A pixel inside the region's shape that the text at its label point
 // (with its outline) leaves uncovered, as deep inside the shape as can be.

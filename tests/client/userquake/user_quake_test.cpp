@@ -10,38 +10,16 @@
 #include "client/userquake/user_quake.h"
 #include "report_minter.h"
 #include "tests/support/recording_ui.h"
+#include "tests/client/userquake/userquake_test_support.h"
 
 namespace orva::userquake {
 namespace {
 
+using test::Regions;
+using test::RecordingScreen;
+
 using orva::test::RecordingUi;
 using orva::test::ReportMinter;
-
-const RegionTable& Regions() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    t.LoadEmbedded();
-    return t;
-  }();
-  return table;
-}
-
-struct RecordingScreen : UserQuakeScreen {
-  void OpenUserQuakeWindow(const std::vector<RegionPaint>& p, bool noFocus, bool topMost) override {
-    opened += 1;
-    paints = p;
-    lastNoFocus = noFocus;
-    lastTopMost = topMost;
-  }
-  void PaintRegion(const RegionPaint& paint) override { repaints.push_back(paint); }
-  void SetStartText(const QString& text) override { start = text; }
-  void UpdateUserQuakeTexts(const EventTexts& t) override { texts = t; }
-  int opened = 0;
-  std::vector<RegionPaint> paints, repaints;
-  bool lastNoFocus = false, lastTopMost = false;
-  QString start;
-  EventTexts texts;
-};
 
 struct UserQuakeFixture : ::testing::Test {
   void SetUp() override {
