@@ -106,6 +106,22 @@ TEST(Judgement, ARegionNeverCountsMoreReportsThanItHasPeers) {
   EXPECT_FALSE(e.Count(270, kT0 + 42).counted);
 }
 
+TEST(Judgement, PeerCountsThatShrinkDuringAnEventDivideByNothing) {
+  Event e;
+  e.counts = PeerCountTable::FromList(QStringLiteral("250,5;270,5"));
+  e.settings.newJudge = 0;  // never shown: no confidence stored
+  e.settings.viewPer = 100;
+  for (int i = 0; i < 4; ++i) e.Count(250, kT0);
+  // A newer list without the region, then none at all.
+  e.counts = PeerCountTable::FromList(QStringLiteral("250,2;270,5"));
+  EXPECT_FALSE(e.Count(250, kT0 + 1).counted);  // 4 reports, 2 peers: no more
+  e.counts = PeerCountTable{};
+  EXPECT_EQ(RegionConfidence(e.state, e.counts, Regions(), 250), 1);
+  EXPECT_EQ(PaintFor(e.state, e.counts, Regions(), 250).colour, kNoPeersColour);
+  EXPECT_EQ(Judge(e.state, e.counts, kT0 + 2, 3), 0);
+  EXPECT_FALSE(DetailListText(e.state, Regions()).isEmpty());
+}
+
 TEST(Judgement, ColourRamp) {
   struct {
     int v, r, g, b;
