@@ -15,8 +15,24 @@
 #include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
 #include "client/signed/signed_data.h"
+#include "client/userquake/user_quake.h"
 
 namespace orva {
+
+namespace {
+// The judgement's view of the region counts the relay keeps.
+class RelayPeerCounts : public userquake::PeerCounts {
+ public:
+  explicit RelayPeerCounts(const RegionCounts& counts) : counts_(counts) {}
+  qint32 RegionPeers(int code) const override { return counts_.RegionPeers(code); }
+  qint32 TenBlockPeers(int code) const override { return counts_.TenBlockPeers(code); }
+  qint32 HundredBlockPeers(int code) const override { return counts_.HundredBlockPeers(code); }
+  qint32 TotalPeers() const override { return counts_.TotalPeers(); }
+
+ private:
+  const RegionCounts& counts_;
+};
+}  // namespace
 
 ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   NodeContext& ctx = node_.Context();
@@ -42,6 +58,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   tsunami_ = std::make_unique<quake::TsunamiRecord>(ctx);
   plugins_ = std::make_unique<plugins::PluginHost>(ctx);
   plugins_->SetPluginArguments(PluginArguments(options));
+  peerCounts_ = std::make_unique<RelayPeerCounts>(relay_->Regions());
+  userQuake_ = std::make_unique<userquake::UserQuake>(ctx, tables_->Regions(), *peerCounts_);
 
   // Accepted items to their owners. The relay hands them over from inside
   // a peer socket's read handler; drawing a bulletin lets events through
@@ -61,6 +79,23 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   relay.sendToPlugins = [this](const QString& line, bool devOnly) { PostToPlugins(line, devOnly); };
   quake_->notifyPlugins = [this](const QString& line) { plugins_->SendToPlugins(line, false); };
   tsunami_->notifyPlugins = [this](const QString& line) { PostToPlugins(line, false); };
+  // User-quake reports: the relay asks the subsystem about each 555 line
+  // and hands it the region of every accepted one.
+  relay.acceptUserQuake = [this](const QStringList& f) { return userQuake_->AcceptUserQuake(f); };
+  relay.countUserQuake = [this](int region) { userQuake_->CountUserQuake(region); };
+  userquake::UserQuakeHooks& uq = userQuake_->Hooks();
+  uq.verifyPeerSigned = [this](const QStringList& f, int skip) {
+    using namespace userquake;
+    return signed_->VerifyPeerSigned(f[kPublicKey], f[kKeySignature], f[kKeyExpiry], f[kDataSignature],
+                                     f[kDataExpiry], f[kData], skip);
+  };
+  uq.signOwnReport = [this](const QString& data, QString* signature) {
+    return signed_->SignOwnReport(data, signature);
+  };
+  uq.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
+  uq.sendToDevPlugins = [this](const QString& line) {
+    PostToPlugins(line, true);
+  };
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
@@ -71,6 +106,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.sweepPeerSlots = [this] { peers_->SweepSlots(); };
   hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
+  // The one entry point of the user's report: menu, tray and plugins alike.
+  hooks.sendUserQuake = [this] { userQuake_->SendUserQuake(); };
   hooks.stopOgg = [this] { node_.Ogg().End(); };
 
   // The plugin port. A plugin's "USRQ" and "EXIT" come from inside the
@@ -119,6 +156,8 @@ void ClientWiring::AttachScreens(quake::QuakeScreen* quakeScreen, quake::Tsunami
   quake_->screen = quakeScreen;
   tsunami_->screen = tsunamiScreen;
 }
+
+void ClientWiring::AttachUserQuakeScreen(userquake::UserQuakeScreen* screen) { userQuake_->SetScreen(screen); }
 
 void ClientWiring::LoadTables() {
   try {

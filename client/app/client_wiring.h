@@ -31,6 +31,12 @@ class TsunamiScreen;
 class TablesAssets;
 }  // namespace quake
 
+namespace userquake {
+class PeerCounts;
+class UserQuake;
+class UserQuakeScreen;
+}  // namespace userquake
+
 class ClientWiring {
  public:
   explicit ClientWiring(ClientNode& node);
@@ -49,9 +55,12 @@ class ClientWiring {
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
   plugins::PluginHost& Plugins() { return *plugins_; }
+  userquake::UserQuake& UserQuake() { return *userQuake_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
+  // Where user-quake events are shown (unset: nowhere).
+  void AttachUserQuakeScreen(userquake::UserQuakeScreen* screen);
 
   // The arguments a plugin started by this client gets: the development
   // options the client itself runs with (--servers, --bind, --log-stdout,
@@ -76,6 +85,8 @@ class ClientWiring {
   std::unique_ptr<quake::QuakeRecord> quake_;
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
   std::unique_ptr<plugins::PluginHost> plugins_;
+  std::unique_ptr<userquake::PeerCounts> peerCounts_;
+  std::unique_ptr<userquake::UserQuake> userQuake_;
 };
 
 }  // namespace orva

@@ -16,6 +16,9 @@
 #include "client/app/main_window.h"
 #include "client/quake/bulletin_widgets.h"
 #include "client/quake/quake_assets.h"
+#include "client/quake/tables.h"
+#include "client/userquake/user_quake.h"
+#include "client/userquake/user_quake_widgets.h"
 #include "platform/termination.h"
 
 namespace {
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<orva::HeadlessUi> headlessUi;
   std::unique_ptr<orva::MainWindow> window;
   std::unique_ptr<orva::quake::BulletinWidgets> bulletins;
+  std::unique_ptr<orva::userquake::UserQuakeWidgets> userQuakeScreens;
   if (headless) {
     headlessUi = std::make_unique<orva::HeadlessUi>(node);
     headlessUi->Attach();
@@ -110,7 +114,16 @@ int main(int argc, char** argv) {
     bulletins->boxes = window.get();
     bulletins->applicationTitle = orva::ClientNode::WindowTitle();
     wiring.AttachScreens(bulletins.get(), bulletins.get());
-    window->unloadSecondaryWindows = [&bulletins] { bulletins->Unload(); };
+    userQuakeScreens = std::make_unique<orva::userquake::UserQuakeWidgets>(wiring.LoadedTables().Regions());
+    userQuakeScreens->boxes = window.get();
+    wiring.AttachUserQuakeScreen(userQuakeScreens.get());
+    window->showPeerMap = [&wiring, &userQuakeScreens] {
+      userQuakeScreens->ShowPeerMap(wiring.UserQuake().PeerMap());
+    };
+    window->unloadSecondaryWindows = [&bulletins, &userQuakeScreens] {
+      bulletins->Unload();
+      userQuakeScreens->Unload();
+    };
   }
   // A signal from the system closes the program like any close that does
   // not come from the close box; a second one ends it at once.

@@ -343,7 +343,9 @@ void MainWindow::HideMainWindow() { hide(); }
 bool MainWindow::ShowFirstRunWizard() { return false; }
 void MainWindow::ShowUpdateNotice() {}
 void MainWindow::ShowOptionsDialog() {}
-void MainWindow::ShowPeerMap() {}
+void MainWindow::ShowPeerMap() {
+  if (showPeerMap) showPeerMap();
+}
 void MainWindow::ShowTips() {}
 void MainWindow::UnloadSecondaryWindows() {
   if (unloadSecondaryWindows) unloadSecondaryWindows();

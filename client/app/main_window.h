@@ -66,6 +66,8 @@ class MainWindow : public QMainWindow,
 
   // Unloads the windows that other subsystems own (quake, tsunami, ...).
   std::function<void()> unloadSecondaryWindows;
+  // Shows the peer map window "ピア分布図" (set by the program).
+  std::function<void()> showPeerMap;
 
   QString LogText() const;
   QString StatusValue(StatusField field) const;

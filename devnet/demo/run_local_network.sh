@@ -2,7 +2,9 @@
 # A whole network on this machine: the development server, three headless
 # clients on 127.0.0.2-127.0.0.4 and the windowed client on 127.0.0.5, each
 # with its own folder under out/demo/. Once the windowed client has joined,
-# the sample detailed quake bulletin is published. Ctrl+C ends everything
+# the sample detailed quake bulletin is published, then a swarm of felt
+# reports from the Kanto regions with a few far away, which the windowed
+# client judges and shows in its user-quake window. Ctrl+C ends everything
 # this script started.
 #
 # Only one process of a machine can hold the plugin port (TCP 6918): the
@@ -10,7 +12,8 @@
 # hosts the plugins: every program in out/demo/window/Plugin/, where
 # --plugin FILE puts a copy of FILE (the option may be repeated).
 #
-#   bash devnet/demo/run_local_network.sh [--no-build] [--bulletin FILE] [--plugin FILE]...
+#   bash devnet/demo/run_local_network.sh [--no-build] [--bulletin FILE] [--felt SWARM] [--no-felt]
+#                                         [--plugin FILE]...
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
@@ -18,11 +21,16 @@ cd "$top"
 build=1
 bulletin="$top/devnet/samples/quake_detail.txt"
 plugins=()
+# Felt reports per region (REGION:COUNT/PEERS): many around Tokyo, fewer
+# in the neighbouring regions, single ones in Osaka, Fukuoka and Sapporo.
+felt="250:30/120,270:12/60,231:8/40,241:5/30,275:3/25,240:2/20,230:2/30,205:1/20,460:1/80,600:1/40,010:2/50"
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) build=0 ;;
     --bulletin) bulletin="$2"; shift ;;
     --plugin) plugins+=("$(realpath "$2")"); shift ;;
+    --felt) felt="$2"; shift ;;
+    --no-felt) felt="" ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -125,6 +133,19 @@ if wait_for_window_log "参加処理が完了しました" 90; then
     fi
   else
     echo "the bulletin reached no peer (see $demo/server.log)"
+  fi
+  if [ -n "$felt" ]; then
+    sleep 3
+    echo "publishing a swarm of felt reports: $felt"
+    if "$program/orva_publish" --admin-port 6920 --felt "$felt" --over 20 | tail -n 1; then
+      if wait_for_window_log "感知情報重複チェックは正常です" 10; then
+        echo "the windowed client took the felt reports (its user-quake window shows the judgement)"
+      else
+        echo "the windowed client has not taken a felt report (see $demo/window.log)"
+      fi
+    else
+      echo "the felt reports reached no peer (see $demo/server.log)"
+    fi
   fi
 else
   echo "the windowed client did not join within 90 s (see $demo/window.log)"

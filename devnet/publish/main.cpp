@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Publishes a quake or tsunami bulletin file through the development server.\n"
-                     "Without FILE: --regions publishes the region counts, --status asks for them."));
+                     "Without FILE: --regions publishes the region counts, --status asks for them,\n"
+                     "--felt publishes a swarm of felt reports from freshly keyed reporters."));
   parser.addHelpOption();
   QCommandLineOption portOpt(QStringLiteral("admin-port"),
                              QStringLiteral("The server's admin port on 127.0.0.1 (6920)."),
@@ -49,13 +50,35 @@ int main(int argc, char** argv) {
   QCommandLineOption timeoutOpt(QStringLiteral("timeout"),
                                 QStringLiteral("Seconds to wait for the server (30)."),
                                 QStringLiteral("SECONDS"), QStringLiteral("30"));
-  parser.addOptions({portOpt, kindOpt, regionsOpt, statusOpt, checkOpt, timeoutOpt});
+  QCommandLineOption feltOpt(QStringLiteral("felt"),
+                             QStringLiteral("Felt reports: REGION:COUNT[/PEERS][,...], for example "
+                                            "250:30,270:12/40. PEERS (default 2 x COUNT) is the region's "
+                                            "population in the counts published first."),
+                             QStringLiteral("SWARM"));
+  QCommandLineOption overOpt(QStringLiteral("over"),
+                             QStringLiteral("Seconds over which the felt reports are spread (20)."),
+                             QStringLiteral("SECONDS"), QStringLiteral("20"));
+  parser.addOptions({portOpt, kindOpt, regionsOpt, statusOpt, checkOpt, timeoutOpt, feltOpt, overOpt});
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Bulletin file (UTF-8)."));
   parser.process(app);
 
   AdminRequest request{AdminRequest::Kind::Status, {}};
   const QStringList files = parser.positionalArguments();
-  if (parser.isSet(regionsOpt) || parser.isSet(statusOpt)) {
+  int extraWaitMs = 0;
+  if (parser.isSet(feltOpt)) {
+    bool overOk = false;
+    const int over = parser.value(overOpt).toInt(&overOk);
+    if (!files.isEmpty() || !overOk || over < 0 || over > kMaxFeltSeconds ||
+        !ParseFeltSwarm(parser.value(feltOpt))) {
+      Fail(QStringLiteral("--felt needs REGION:COUNT[/PEERS][,...] (regions 1-899, at most %1 reports, "
+                          "PEERS not below COUNT) and --over 0-%2, and no file")
+               .arg(kMaxFeltReports)
+               .arg(kMaxFeltSeconds));
+      return 2;
+    }
+    request = AdminRequest{AdminRequest::Kind::Felt, {QString::number(over), parser.value(feltOpt)}};
+    extraWaitMs = over * 1000 + 5000;
+  } else if (parser.isSet(regionsOpt) || parser.isSet(statusOpt)) {
     if (!files.isEmpty()) {
       Fail(QStringLiteral("no file goes with --regions or --status"));
       return 2;
@@ -94,12 +117,14 @@ int main(int argc, char** argv) {
 
   bool portOk = false;
   const uint port = parser.value(portOpt).toUInt(&portOk);
-  const int timeoutMs = parser.value(timeoutOpt).toInt() * 1000;
-  if (!portOk || port == 0 || port > 65535 || timeoutMs <= 0) {
+  const int givenTimeoutMs = parser.value(timeoutOpt).toInt() * 1000;
+  if (!portOk || port == 0 || port > 65535 || givenTimeoutMs <= 0) {
     Fail(QStringLiteral("bad --admin-port or --timeout"));
     return 2;
   }
 
+  // A swarm answers once its last report has gone out.
+  const int timeoutMs = givenTimeoutMs + extraWaitMs;
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
   if (!socket.waitForConnected(timeoutMs)) {

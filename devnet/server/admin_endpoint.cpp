@@ -99,6 +99,11 @@ void AdminEndpoint::HandleLine(QTcpSocket* socket, const QString& line) {
     case AdminRequest::Kind::Quake: server_->Publish(551, request->fields, reply); break;
     case AdminRequest::Kind::Tsunami: server_->Publish(552, request->fields, reply); break;
     case AdminRequest::Kind::Regions: server_->PublishRegionCounts(reply); break;
+    case AdminRequest::Kind::Felt:
+      // A swarm may run longer than the idle limit; the answer ends it.
+      if (auto* idle = socket->findChild<QTimer*>()) idle->stop();
+      server_->PublishFelt(*ParseFeltSwarm(request->fields[1]), request->fields[0].toInt(), reply);
+      break;
     case AdminRequest::Kind::Status: break;
   }
 }

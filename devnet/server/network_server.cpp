@@ -1,9 +1,11 @@
 #include "devnet/server/network_server.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
 
+#include "client/signed/crypto.h"
 #include "devnet/server/admin_endpoint.h"
 #include "devnet/server/peer_injector.h"
 #include "devnet/server/session.h"
@@ -90,7 +92,19 @@ void NetworkServer::SweepRegistry() {
 }
 
 QString NetworkServer::RegionCountArgument() const {
-  const QString list = registry_.RegionCountList();
+  QString list = registry_.RegionCountList();
+  if (!feltPopulation_.isEmpty()) {
+    // The swarms' reporters count beside the joined peers of their regions.
+    QMap<int, int> counts = feltPopulation_;
+    for (const QString& pair : list.split(u';', Qt::SkipEmptyParts)) {
+      const QStringList p = pair.split(u',');
+      counts[p.value(0).toInt()] += p.value(1).toInt();
+    }
+    QStringList pairs;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+      pairs << QString::number(it.key()).rightJustified(3, u'0') + u',' + QString::number(it.value());
+    list = pairs.join(u';');
+  }
   // An empty argument would read as no argument at all; "region not set,
   // no peers" says the same and keeps the conversation going.
   return list.isEmpty() ? QStringLiteral("900,0") : list;
@@ -131,18 +145,22 @@ void NetworkServer::Publish(int code, const QStringList& fields, PublishDone don
   const auto signature = signer_->SignData(data, expiry);
   if (!signature) return fail(QStringLiteral("signing failed"));
 
-  auto d = std::make_shared<Delivery>();
   result.ok = true;
   result.expiryText = expiry;
-  result.line = QString::number(code) + QStringLiteral(" 1 ") + *signature + u':' + expiry + u':' +
-                fields.join(u':');
-  d->line = cp932::fromUnicode(result.line);
+  Deliver(QString::number(code) + QStringLiteral(" 1 ") + *signature + u':' + expiry + u':' + fields.join(u':'),
+          result, std::move(done));
+}
+
+void NetworkServer::Deliver(const QString& line, PublishResult result, PublishDone done) {
+  auto d = std::make_shared<Delivery>();
+  result.line = line;
+  d->line = cp932::fromUnicode(line);
   d->result = result;
   d->done = std::move(done);
   d->candidates = registry_.RandomReachable(1 << 30);
   Log(QStringLiteral("publishing %1 (expiry %2) to up to %3 of %4 reachable peer(s)")
-          .arg(code)
-          .arg(expiry)
+          .arg(line.left(3))
+          .arg(result.expiryText)
           .arg(config_.fanout)
           .arg(d->candidates.size()));
   if (d->candidates.isEmpty()) {
@@ -195,6 +213,90 @@ void NetworkServer::PublishRegionCounts(PublishDone done) {
   constexpr int kFirstSpare = 711, kSpareCodes = 899 - 711 + 1;
   const int spare = kFirstSpare + static_cast<int>(regionItemCount_++ % kSpareCodes);
   Publish(561, {RegionCountArgument() + QStringLiteral(";%1,0").arg(spare)}, std::move(done));
+}
+
+struct NetworkServer::Swarm {
+  std::vector<int> regions;  // one entry per report, in sending order
+  size_t next = 0;
+  int intervalMs = 0;
+  int running = 0;
+  PublishResult result;
+  PublishDone done;
+};
+
+void NetworkServer::PublishFelt(const std::vector<FeltRegion>& swarm, int seconds, PublishDone done) {
+  PublishResult refused;
+  if (!signer_ || !signer_->CanGrantKeys()) {
+    refused.error = QStringLiteral("no peer-key key: cannot mint reporters' keys");
+    Log(QStringLiteral("felt swarm refused: ") + refused.error);
+    done(refused);
+    return;
+  }
+  auto s = std::make_shared<Swarm>();
+  for (const FeltRegion& r : swarm) {
+    feltPopulation_[r.code] = std::max(feltPopulation_.value(r.code), r.peers);
+    for (int i = 0; i < r.reports; ++i) s->regions.push_back(r.code);
+  }
+  // Reports from all regions interleave, as they would from real users.
+  std::shuffle(s->regions.begin(), s->regions.end(), *QRandomGenerator::global());
+  s->intervalMs = s->regions.size() > 1 ? seconds * 1000 / static_cast<int>(s->regions.size() - 1) : 0;
+  s->result.ok = true;
+  s->done = std::move(done);
+  Log(QStringLiteral("felt swarm: %1 report(s) over %2 s").arg(s->regions.size()).arg(seconds));
+  // The counts first, so that the peers know the reporters' regions.
+  PublishRegionCounts([this, s](const PublishResult& counts) {
+    Log(QStringLiteral("felt swarm: region counts reached %1 peer(s)").arg(counts.delivered));
+    QTimer::singleShot(feltLeadMs, this, [this, s] { SendFeltReport(s); });
+  });
+}
+
+void NetworkServer::SendFeltReport(const std::shared_ptr<Swarm>& s) {
+  if (s->next >= s->regions.size()) return;
+  const int region = s->regions[s->next++];
+  if (s->next < s->regions.size()) QTimer::singleShot(s->intervalMs, this, [this, s] { SendFeltReport(s); });
+
+  // A reporter as a real peer: an ID, a key signed by the peer-key key, a
+  // report signed with that key and good for one minute.
+  const QDateTime now = ProtocolTimeNow();
+  const auto grant = GrantPeerKey();
+  const auto key = grant ? crypto::PrivateKey::FromText(grant->privateKey.toLatin1()) : std::nullopt;
+  const qint32 id = registry_.ReserveId();
+  const QString data = QString::number(id) + u'_' + now.toString(QStringLiteral("ddHHmm")) + u',' +
+                       QString::number(region).rightJustified(3, u'0');
+  const QString expiry = ExpiryText(now.addSecs(60));
+  const QByteArray signature =
+      key ? key->Sign(crypto::ConcatBytes(cp932::fromUnicode(expiry), crypto::Md5(cp932::fromUnicode(data))))
+          : QByteArray();
+  ++s->running;
+  auto finished = [this, s](const PublishResult& r) {
+    --s->running;
+    if (r.ok) {
+      s->result.delivered += r.delivered;
+      s->result.reached << QStringLiteral("%1 to %2 peer(s)").arg(r.line.section(u':', 5), QString::number(r.delivered));
+    } else {
+      s->result.failures << r.error;
+    }
+    if (s->running == 0 && s->next >= s->regions.size() && s->done) {
+      s->result.line = QStringLiteral("555 x %1").arg(s->regions.size());
+      Log(QStringLiteral("felt swarm done: %1 delivery(ies)").arg(s->result.delivered));
+      auto done = std::move(s->done);
+      s->done = nullptr;
+      done(s->result);
+    }
+  };
+  if (!grant || signature.isEmpty()) {
+    PublishResult failed;
+    failed.error = QStringLiteral("could not mint a reporter's key");
+    finished(failed);
+    return;
+  }
+  PublishResult result;
+  result.ok = true;
+  result.expiryText = expiry;
+  s->result.expiryText = expiry;
+  Deliver(QStringLiteral("555 1 ") + QString::fromLatin1(crypto::Base64Encode(signature)) + u':' + expiry + u':' +
+              grant->publicKey + u':' + grant->signature + u':' + grant->expiryText + u':' + data,
+          result, finished);
 }
 
 }  // namespace orva::devnet

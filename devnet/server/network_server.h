@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "devnet/server/admin_protocol.h"
 #include "devnet/server/item_signer.h"
 #include "devnet/server/registry.h"
 
@@ -84,11 +85,23 @@ class NetworkServer : public QObject {
   // 561 with the region counts of the registry; no two in a row carry the
   // same data.
   void PublishRegionCounts(PublishDone done);
+  // A swarm of felt reports: the reporters join the region counts (as
+  // peers that never link), the counts go out, and after a short pause each
+  // report goes out as its own 555 item, signed with a peer key minted for
+  // its reporter, spread evenly over `seconds`. `done` gets one result for
+  // the whole swarm.
+  void PublishFelt(const std::vector<FeltRegion>& swarm, int seconds, PublishDone done);
+  // Pause between the region counts and the first report of a swarm.
+  int feltLeadMs = 1500;
 
  private:
   void OnNewConnection();
   struct Delivery;
   void LaunchNext(const std::shared_ptr<Delivery>& d);
+  // Delivers an item line to up to `fanout` reachable peers.
+  void Deliver(const QString& line, PublishResult result, PublishDone done);
+  struct Swarm;
+  void SendFeltReport(const std::shared_ptr<Swarm>& swarm);
 
   ServerConfig config_;
   PeerRegistry registry_;
@@ -102,6 +115,8 @@ class NetworkServer : public QObject {
   quint64 sessionCount_ = 0;
   quint64 regionItemCount_ = 0;
   qint32 serverPeerId_ = 0;
+  // Reporters of felt swarms counted per region beside the joined peers.
+  QMap<int, int> feltPopulation_;
 };
 
 }  // namespace orva::devnet

@@ -2,6 +2,8 @@
 // that asks for it.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "client/signed/crypto.h"
 #include "devnet/server/admin_protocol.h"
 #include "devnet_test_support.h"
@@ -168,6 +170,56 @@ TEST_F(Injection, AdminEndpointRefusesAnyAddressButLoopbackOne) {
   EXPECT_FALSE(d.Connect(server_->AdminPort(), QStringLiteral("127.0.0.2"),
                          QHostAddress(QStringLiteral("127.0.0.2"))));
   EXPECT_TRUE(Admin(QStringLiteral("STATUS")).last().startsWith(u"OK "));
+}
+
+TEST_F(Injection, FeltSwarmComesFromFreshlyKeyedReportersAfterTheRegionCounts) {
+  FakePeer a(QStringLiteral("127.0.0.2")), b(QStringLiteral("127.0.0.3"));
+  ASSERT_TRUE(JoinAs(server_->Port(), QStringLiteral("127.0.0.2"), a.Port()));
+  ASSERT_TRUE(JoinAs(server_->Port(), QStringLiteral("127.0.0.3"), b.Port(), 460));
+  server_->feltLeadMs = 100;
+  const QStringList answer = Admin(QStringLiteral("FELT 1 250:3/10,600:1"));
+  ASSERT_FALSE(answer.isEmpty());
+  EXPECT_TRUE(answer.last().startsWith(u"OK delivered=8 ")) << answer.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return a.Items().size() == 5 && b.Items().size() == 5; }));
+
+  // First the counts, with the reporters beside the joined peers.
+  const QStringList counts = a.Items()[0].split(u':');
+  ASSERT_TRUE(a.Items()[0].startsWith(u"561 1 "));
+  EXPECT_TRUE(counts.value(2).startsWith(QStringLiteral("250,11;460,1;600,2;"))) << counts.value(2).toStdString();
+
+  const auto peerKeyKey = crypto::PublicKey::FromText(ReadKeyText(QStringLiteral("server_peerkey.pub")));
+  ASSERT_TRUE(peerKeyKey);
+  QStringList keys, regions;
+  for (int i = 1; i < 5; ++i) {
+    const QString& item = a.Items()[i];
+    ASSERT_TRUE(item.startsWith(u"555 1 ")) << item.toStdString();
+    const QStringList f = item.mid(6).split(u':');
+    ASSERT_EQ(f.size(), 6);
+    // The reporter's key, signed by the peer-key key over DER || expiry.
+    const auto der = crypto::Base64Decode(f[2].toLatin1());
+    ASSERT_TRUE(der);
+    EXPECT_TRUE(peerKeyKey->Verify(*crypto::Base64Decode(f[3].toLatin1()), *der + cp932::fromUnicode(f[4])));
+    // The report, signed by the reporter's key over expiry || MD5(data).
+    const auto reporterKey = crypto::PublicKey::FromText(f[2].toLatin1());
+    ASSERT_TRUE(reporterKey);
+    EXPECT_TRUE(reporterKey->Verify(*crypto::Base64Decode(f[0].toLatin1()),
+                                    cp932::fromUnicode(f[1]) + crypto::Md5(cp932::fromUnicode(f[5]))));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+_\\d{6},\\d{3}$")).match(f[5]).hasMatch()) << f[5].toStdString();
+    keys << f[2];
+    regions << f[5].section(u',', 1);
+  }
+  keys.removeDuplicates();
+  EXPECT_EQ(keys.size(), 4);
+  regions.sort();
+  EXPECT_EQ(regions, (QStringList{QStringLiteral("250"), QStringLiteral("250"), QStringLiteral("250"),
+                                  QStringLiteral("600")}));
+}
+
+TEST_F(Injection, FeltSwarmsThatDoNotReadAreRefused) {
+  for (const char* request : {"FELT 1 950:3", "FELT 1 250:3/2", "FELT 601 250:3", "FELT 1 250", "FELT 250:3",
+                              "FELT 1 250:0", "FELT 1 250:5001"}) {
+    EXPECT_EQ(Admin(QString::fromLatin1(request)).value(0), QStringLiteral("ERR unknown request")) << request;
+  }
 }
 
 }  // namespace
