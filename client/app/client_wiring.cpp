@@ -14,6 +14,7 @@
 #include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
 #include "client/signed/signed_data.h"
+#include "client/upnp/port_mapping.h"
 
 namespace orva {
 
@@ -60,6 +61,10 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   };
   tsunami_->notifyPlugins = quake_->notifyPlugins;
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
+  // The router mapping of the listen port: opened by the join right before
+  // the port check, removed at shutdown (both only when Use_UPnP is 1).
+  upnp_ = std::make_unique<upnp::mUPnPBoost>(ctx, profile_->servers);
+  server_->Sequence().SetPortMappingHook([this](quint16 port) { upnp_->OpenListenPort(port); });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
   NodeHooks& hooks = node_.Hooks();
@@ -70,6 +75,7 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
   hooks.stopOgg = [this] { node_.Ogg().End(); };
+  hooks.removePortMapping = [this] { upnp_->CloseListenPort(node_.Context().settings.Listen_Port); };
 }
 
 ClientWiring::~ClientWiring() {

@@ -19,6 +19,10 @@ class ServerLink;
 class SignedData;
 class Tables;
 
+namespace upnp {
+class mUPnPBoost;
+}  // namespace upnp
+
 namespace quake {
 class QuakeRecord;
 class TsunamiRecord;
@@ -44,6 +48,7 @@ class ClientWiring {
   const quake::TablesAssets& Assets() const { return *assets_; }
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
+  upnp::mUPnPBoost& PortMapping() { return *upnp_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
@@ -65,6 +70,7 @@ class ClientWiring {
   std::unique_ptr<quake::TablesAssets> assets_;
   std::unique_ptr<quake::QuakeRecord> quake_;
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
+  std::unique_ptr<upnp::mUPnPBoost> upnp_;
 };
 
 }  // namespace orva
