@@ -190,6 +190,14 @@ void clUPnP::TakeTcpAnswer() {
     modelName_ = NameValue(body, "modelname");
     modelDescription_ = NameValue(body, "modeldescription");
     urlControl_ = ElementValue(body, "controlurl", ServiceName(deviceType_));
+    // Routers answer the search for a service they do not offer too; when
+    // the description names only the other service, that one is used.
+    const int other = deviceType_ == kDeviceWanIp ? kDeviceWanPpp : kDeviceWanIp;
+    const QByteArray otherControl = ElementValue(body, "controlurl", ServiceName(other));
+    if (urlControl_ == kMissing && otherControl != kMissing) {
+      deviceType_ = other;
+      urlControl_ = otherControl;
+    }
     state_ = kStateReady;
   } else if (state_ == kStateSoapBody && tcpBuffer_.size() >= bodyLength_) {
     state_ = ElementValue(tcpBuffer_, "errorcode") == kMissing ? kStateReady : kStateSoapError;

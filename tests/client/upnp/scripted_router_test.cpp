@@ -154,6 +154,18 @@ TEST_F(ScriptedRouterTest, FirstAnswerWithALocationDecidesTheService) {
   }
 }
 
+// Routers (miniupnpd among them) answer the search for the PPP service
+// although their description offers only the IP one; the description
+// decides then.
+TEST_F(ScriptedRouterTest, ServiceMissingFromTheDescriptionGivesWayToTheOneItNames) {
+  router_->searchAnswer = [this](const QByteArray& st) { return QList<QByteArray>{router_->StandardSearchAnswer(st)}; };
+  ASSERT_EQ(Detect(), kOk);
+  EXPECT_EQ(device_->DeviceType(), kDeviceWanIp);
+  EXPECT_EQ(device_->URL_Control(), QStringLiteral("/ctl/IPConn"));
+  EXPECT_EQ(device_->OpenPort(6911, -1, QString(), QStringLiteral("Orva_Client")), kOk);
+  EXPECT_EQ(router_->mappings.size(), 1);
+}
+
 TEST_F(ScriptedRouterTest, AnswersWithoutContentLengthAreCompleteWithTheirHeader) {
   router_->descriptionAnswer = [this] {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n" + DescriptionXml(router_->service, router_->controlUrl);
