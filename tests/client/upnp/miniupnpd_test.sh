@@ -14,42 +14,22 @@ set -uo pipefail
 program="${1:?program folder}"
 source="${2:?source folder}"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "SKIP: network namespaces need root"
-  exit 77
-fi
-for tool in miniupnpd upnpc nft ip; do
-  if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
+# shellcheck source=../../support/netns_test_lib.sh
+. "$(dirname "$0")/../../support/netns_test_lib.sh"
+tag="orvaupnp$$"
+netns_require "$tag"
+export PATH="$PATH:/usr/sbin:/sbin"
+for tool in miniupnpd upnpc nft; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (scripts/setup installs it)"
     exit 77
   fi
 done
-export PATH="$PATH:/usr/sbin:/sbin"
-tag="orvaupnp$$"
-if ! ip netns add "${tag}p" 2>/dev/null; then
-  echo "SKIP: cannot create network namespaces here"
-  exit 77
-fi
-ip netns del "${tag}p"
-
+netns_start
 home="${tag}L"
 gate="${tag}G"
 outside="${tag}W"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  sleep 0.5
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  for ns in "$home" "$gate" "$outside"; do ip netns del "$ns" 2>/dev/null; done
-  [ -n "${KEEP_LOGS:-}" ] && echo "logs in $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log; do echo "--- $f"; tail -n 40 "$f"; done
-  exit 1
-}
+namespaces=("$home" "$gate" "$outside")
 wait_for() {  # FILE TEXT SECONDS
   for _ in $(seq 1 $(($3 * 5))); do
     grep -q "$2" "$1" && return 0
