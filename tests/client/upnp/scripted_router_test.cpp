@@ -44,6 +44,8 @@ class ScriptedRouterTest : public ::testing::Test {
     lan_->Ip({"route", "add", "239.0.0.0/8", "dev", "v0"});
     dev_->Ip({"addr", "add", "10.79.0.2/24", "dev", "v1"});
     dev_->Ip({"link", "set", "v1", "up"});
+    lan_->WaitLinkUp(QStringLiteral("v0"));
+    dev_->WaitLinkUp(QStringLiteral("v1"));
     ASSERT_TRUE(lan_->Ok() && dev_->Ok()) << lan_->Error().toStdString() << dev_->Error().toStdString();
 
     // The router's sockets (and a port-80 host to learn the local address

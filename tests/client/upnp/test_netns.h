@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -54,6 +55,20 @@ class TestNamespace {
     const bool ok = RunIp(args, &error);
     if (!ok && error_.isEmpty()) error_ = error;
     return ok;
+  }
+
+  // Waits (up to 5 s) until `device` is up with a carrier: a link just
+  // switched on drops what is sent until then.
+  bool WaitLinkUp(const QString& device) {
+    for (int i = 0; i < 100; ++i) {
+      QProcess ip;
+      ip.start(QStringLiteral("ip"), {QStringLiteral("-n"), name_, QStringLiteral("-br"), QStringLiteral("link"),
+                                      QStringLiteral("show"), QStringLiteral("dev"), device});
+      if (ip.waitForFinished(5000) && ip.readAllStandardOutput().contains(" UP ")) return true;
+      QThread::msleep(50);
+    }
+    error_ = QStringLiteral("link %1 in %2 did not come up").arg(device, name_);
+    return false;
   }
 
   // Moves the calling thread into the namespace.
