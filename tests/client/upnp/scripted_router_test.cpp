@@ -308,7 +308,7 @@ TEST_F(ScriptedRouterTest, ClientLayerLogsEachOutcome) {
   EXPECT_EQ(router_->searches.size(), 2);
 }
 
-TEST_F(ScriptedRouterTest, ClientLayerWithoutRouterSaysSoAndCloseSaysNothing) {
+TEST_F(ScriptedRouterTest, ClientLayerWithoutRouterSaysSoAndSearchesAgainNextTime) {
   router_->searchAnswer = [](const QByteArray&) { return QList<QByteArray>{}; };
   NodeContext ctx;
   QStringList lines;
@@ -316,13 +316,14 @@ TEST_F(ScriptedRouterTest, ClientLayerWithoutRouterSaysSoAndCloseSaysNothing) {
   mUPnPBoost boost(ctx, QStringList{QString::fromLatin1(kRouterAddress)});
   boost.OpenListenPort(6911);
   EXPECT_EQ(lines, QStringList{QStringLiteral("UPnPデバイスが見つかりませんでした。")});
-  // A failed search is tried again next time.
-  router_->searchAnswer = [this](const QByteArray& st) { return QList<QByteArray>{router_->StandardSearchAnswer(st)}; };
-  router_->service = "WANPPPConnection";
   lines.clear();
-  boost.CloseListenPort(6911);
+  boost.CloseListenPort(6911);  // no router: nothing to say
+  EXPECT_TRUE(lines.isEmpty());
   EXPECT_EQ(router_->searches.size(), 4);  // two searches of two requests
-  EXPECT_EQ(lines, QStringList{QStringLiteral("デバイスのポートを閉鎖できませんでした。")});
+  // Once the router answers, the next call finds it.
+  router_->searchAnswer = [this](const QByteArray& st) { return QList<QByteArray>{router_->StandardSearchAnswer(st)}; };
+  boost.OpenListenPort(6911);
+  EXPECT_EQ(lines.value(1), QStringLiteral("デバイスのポートを開放しました。"));
 }
 
 }  // namespace
