@@ -168,6 +168,19 @@ TEST_F(ScriptedRouterTest, ServiceMissingFromTheDescriptionGivesWayToTheOneItNam
   EXPECT_EQ(router_->mappings.size(), 1);
 }
 
+TEST_F(ScriptedRouterTest, DeviceWithoutFriendlyNameIsNamedByItsModel) {
+  for (const QByteArray& element : {QByteArray("<friendlyName></friendlyName>"), QByteArray()}) {
+    SCOPED_TRACE(element.constData());
+    router_->descriptionAnswer = [&] {
+      return HttpAnswer("200 OK", DescriptionXml(router_->service, router_->controlUrl)
+                                      .replace("<friendlyName>Scripted Router</friendlyName>", element));
+    };
+    NewDevice();
+    ASSERT_EQ(Detect(), kOk);
+    EXPECT_EQ(device_->DeviceName(), QStringLiteral("SR-1"));
+  }
+}
+
 TEST_F(ScriptedRouterTest, AnswersWithoutContentLengthAreCompleteWithTheirHeader) {
   router_->descriptionAnswer = [this] {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n" + DescriptionXml(router_->service, router_->controlUrl);
