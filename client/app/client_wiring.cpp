@@ -16,6 +16,7 @@
 #include "client/quake/tsunami_record.h"
 #include "client/signed/signed_data.h"
 #include "client/userquake/user_quake.h"
+#include "client/upnp/port_mapping.h"
 
 namespace orva {
 
@@ -97,6 +98,10 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
     PostToPlugins(line, true);
   };
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
+  // The router mapping of the listen port: opened by the join right before
+  // the port check, removed at shutdown (both only when Use_UPnP is 1).
+  upnp_ = std::make_unique<upnp::mUPnPBoost>(ctx, profile_->servers);
+  server_->Sequence().SetPortMappingHook([this](quint16 port) { upnp_->OpenListenPort(port); });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
   NodeHooks& hooks = node_.Hooks();
@@ -109,6 +114,7 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   // The one entry point of the user's report: menu, tray and plugins alike.
   hooks.sendUserQuake = [this] { userQuake_->SendUserQuake(); };
   hooks.stopOgg = [this] { node_.Ogg().End(); };
+  hooks.removePortMapping = [this] { upnp_->CloseListenPort(node_.Context().settings.Listen_Port); };
 
   // The plugin port. A plugin's "USRQ" and "EXIT" come from inside the
   // slot's read handler; the report (with its boxes) and the exit (with its

@@ -22,6 +22,9 @@ class Tables;
 namespace plugins {
 class PluginHost;
 }  // namespace plugins
+namespace upnp {
+class mUPnPBoost;
+}  // namespace upnp
 
 namespace quake {
 class QuakeRecord;
@@ -56,6 +59,7 @@ class ClientWiring {
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
   plugins::PluginHost& Plugins() { return *plugins_; }
   userquake::UserQuake& UserQuake() { return *userQuake_; }
+  upnp::mUPnPBoost& PortMapping() { return *upnp_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
@@ -87,6 +91,7 @@ class ClientWiring {
   std::unique_ptr<plugins::PluginHost> plugins_;
   std::unique_ptr<userquake::PeerCounts> peerCounts_;
   std::unique_ptr<userquake::UserQuake> userQuake_;
+  std::unique_ptr<upnp::mUPnPBoost> upnp_;
 };
 
 }  // namespace orva

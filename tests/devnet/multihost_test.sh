@@ -11,34 +11,14 @@ set -uo pipefail
 program="${1:?program folder}"
 source="${2:?source folder}"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "SKIP: network namespaces need root"
-  exit 77
-fi
+# shellcheck source=../support/netns_test_lib.sh
+. "$(dirname "$0")/../support/netns_test_lib.sh"
 tag="ov$$"
-if ! ip netns add "${tag}probe" 2>/dev/null; then
-  echo "SKIP: cannot create network namespaces here"
-  exit 77
-fi
-ip netns del "${tag}probe"
-
-work="$(mktemp -d)"
+netns_require "$tag"
+netns_start
 hub="${tag}h"
 spaces=("${tag}s" "${tag}c1" "${tag}c2" "${tag}c3" "${tag}c4" "${tag}c5")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  sleep 1
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  for ns in "${spaces[@]}" "$hub"; do ip netns del "$ns" 2>/dev/null; done
-  [ -n "${KEEP_LOGS:-}" ] && echo "logs in $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log; do echo "--- $f"; tail -n 40 "$f"; done
-  exit 1
-}
+namespaces=("${spaces[@]}" "$hub")
 
 # Hub with a bridge; one veth pair per host, 10.213.0.1 the server,
 # 10.213.0.11-15 the clients.
