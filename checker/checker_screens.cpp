@@ -118,7 +118,9 @@ ElevationHintWindow::ElevationHintWindow(QWidget* parent)
   icon->setAlignment(Qt::AlignTop);
   layout->addWidget(icon);
   auto* column = new QVBoxLayout;
-  column->addWidget(BoldLabel(QStringLiteral("「ユーザー アカウント制御」が表示される場合"), 12));
+  QLabel* heading = BoldLabel(QStringLiteral("「ユーザー アカウント制御」が表示される場合"), 12);
+  heading->setWordWrap(true);
+  column->addWidget(heading);
   QLabel* line = BoldLabel(QStringLiteral("　次のようなメッセージが表示されることがあります。"
                                           "アップデートを行うには、「許可」を選択してください。"));
   line->setWordWrap(true);
@@ -128,10 +130,14 @@ ElevationHintWindow::ElevationHintWindow(QWidget* parent)
   frameLayout->addWidget(BoldLabel(QStringLiteral("ユーザー アカウント制御")));
   QString prompt = kPromptText;
   prompt.replace(QStringLiteral("[CRLF]"), QStringLiteral("\n"));
-  frameLayout->addWidget(new QLabel(QStringLiteral("「") + prompt + QStringLiteral("」")));
+  auto* quoted = new QLabel(QStringLiteral("「") + prompt + QStringLiteral("」"));
+  quoted->setWordWrap(true);
+  frameLayout->addWidget(quoted);
   column->addWidget(frame);
   layout->addLayout(column, 1);
-  setFixedSize(355, 162 + 40);
+  // Wide enough for the heading on one line in the desktop's fonts.
+  setFixedWidth(460);
+  setFixedHeight(heightForWidth(460) > 0 ? heightForWidth(460) : sizeHint().height());
   CentreOnScreen(this);
 }
 

@@ -27,10 +27,10 @@ TEST_F(CheckerSite, NothingToUpdateEndsSilentlyOrSaysSo) {
   s.Install("Orva_Client", "client 1");
   s.Publish("Orva_Client", "client 1");
   s.PublishList({UpdateSetup::Entry("Orva_Client", "client 1")});
-  const Run automatic = s.Checker({"auto"});
+  const ProgramRun automatic = s.Checker({"auto"});
   EXPECT_EQ(automatic.exitCode, 0);
   EXPECT_FALSE(automatic.output.contains("[message]")) << automatic.output.toStdString();
-  const Run manual = s.Checker({});
+  const ProgramRun manual = s.Checker({});
   EXPECT_TRUE(manual.output.contains(QStringLiteral("[message] ") + kNothing)) << manual.output.toStdString();
   // The runs leave no temporary folder behind.
   EXPECT_TRUE(s.TempEntries().isEmpty()) << s.TempEntries().join(' ').toStdString();
@@ -39,12 +39,12 @@ TEST_F(CheckerSite, NothingToUpdateEndsSilentlyOrSaysSo) {
 TEST_F(CheckerSite, PluginsAreUpdatedButNeverInstalled) {
   s.Publish("Plugin/Pelion_Client", "plugin 2");
   s.PublishList({UpdateSetup::Entry("Plugin/Pelion_Client", "plugin 2")});
-  const Run notInstalled = s.Checker({});
+  const ProgramRun notInstalled = s.Checker({});
   EXPECT_TRUE(notInstalled.output.contains(kNothing)) << notInstalled.output.toStdString();
   EXPECT_FALSE(QFileInfo::exists(s.prog + "Plugin"));
 
   s.Install("Plugin/Pelion_Client", "plugin 1");
-  const Run installed = s.Checker({});
+  const ProgramRun installed = s.Checker({});
   EXPECT_TRUE(installed.output.contains("Plugin/Pelion_Clientをダウンロード(1/1)...")) << installed.output.toStdString();
   EXPECT_TRUE(installed.output.contains(kDone)) << installed.output.toStdString();
   EXPECT_EQ(ReadBytes(s.prog + "Plugin/Pelion_Client"), "plugin 2");
@@ -56,7 +56,7 @@ TEST_F(CheckerSite, ExistenceOnlyAndIgnoredEntries) {
   for (const char* name : {"kept", "fresh", "ignored"}) s.Publish(name, QByteArray("new ") + name);
   s.PublishList({UpdateSetup::Entry("kept", "new kept", "0"), UpdateSetup::Entry("fresh", "new fresh", "0"),
                  UpdateSetup::Entry("ignored", "new ignored", "1", "0")});
-  const Run run = s.Checker({"auto"});
+  const ProgramRun run = s.Checker({"auto"});
   EXPECT_TRUE(run.output.contains("freshをダウンロード(1/1)...")) << run.output.toStdString();
   EXPECT_EQ(ReadBytes(s.prog + "kept"), "old kept");
   EXPECT_EQ(ReadBytes(s.prog + "fresh"), "new fresh");
@@ -73,7 +73,7 @@ TEST_F(CheckerSite, ANewUpdaterRunsFromTheTemporaryFolderAndStaysOutOfTheHandOve
   s.Publish(kNewUpdaterProgram, updater);
   s.Publish("Wren_Beta", "wren 2");
   s.PublishList({UpdateSetup::Entry(kUpdaterProgram, updater), UpdateSetup::Entry("Wren_Beta", "wren 2")});
-  const Run run = s.Checker({});
+  const ProgramRun run = s.Checker({});
   EXPECT_TRUE(run.output.contains(kDone)) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("Orva_Updater2をダウンロード(3/3)...")) << run.output.toStdString();
   const QString started = QString::fromUtf8(ReadBytes(record)).trimmed();
@@ -87,7 +87,7 @@ TEST_F(CheckerSite, AClientThatWasNotRunningIsNotStarted) {
   s.InstallExecutable(kClientProgram, "#!/bin/sh\nexit 0\n");
   s.Publish(kClientProgram, kClientScript.toUtf8());
   s.PublishList({UpdateSetup::Entry(kClientProgram, kClientScript.toUtf8())});
-  const Run run = s.Checker({"auto"});
+  const ProgramRun run = s.Checker({"auto"});
   EXPECT_TRUE(run.output.contains(kDone)) << run.output.toStdString();
   EXPECT_EQ(ReadBytes(s.prog + kClientProgram), kClientScript.toUtf8());
   EXPECT_TRUE(QFileInfo(s.prog + kClientProgram).isExecutable());
@@ -104,7 +104,7 @@ TEST_F(CheckerSite, AFinishingRunRestartsTheClientOnlyAfterChkb) {
     SCOPED_TRACE(c.word);
     QFile::remove(s.prog + "client_started");
     WriteBytes(s.temp + "orva5/left", "x");
-    const Run run = s.Checker({QStringLiteral("%1 %2orva5").arg(QLatin1String(c.word), s.temp)});
+    const ProgramRun run = s.Checker({QStringLiteral("%1 %2orva5").arg(QLatin1String(c.word), s.temp)});
     EXPECT_TRUE(run.output.contains(kDone)) << run.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(s.temp + "orva5"));
     EXPECT_EQ(ClientStarted(c.restart ? 10000 : 1000), c.restart);
@@ -115,7 +115,7 @@ TEST_F(CheckerSite, AFinishingRunDeletesNothingOutsideItsOwnFolders) {
   WriteBytes(s.temp + "notmine/keep", "x");
   WriteBytes(s.temp + "orva6/keep", "x");
   for (const QString& folder : {s.temp + "notmine", s.prog, s.temp + "orva6/../notmine"}) {
-    const Run run = s.Checker({"chkb " + folder});
+    const ProgramRun run = s.Checker({"chkb " + folder});
     EXPECT_TRUE(run.output.contains(QStringLiteral("削除しませんでした"))) << run.output.toStdString();
   }
   EXPECT_TRUE(QFileInfo::exists(s.temp + "notmine/keep"));
@@ -136,16 +136,21 @@ TEST_F(CheckerSite, ABadSignatureOrAnAlteredFileChangesNothing) {
       {"no signature", [&] { QFile::remove(signature); }, "署名を確認できませんでした"},
       {"garbage signature", [&] { WriteBytes(signature, "not base64!"); }, "署名を確認できませんでした"},
       {"list changed after signing",
-       [&] { WriteBytes(list, ReadBytes(list).replace("wren", "Wren")); }, "署名を確認できませんでした"},
+       [&] {
+         s.Publish("Wren_Beta", "evil");
+         WriteBytes(list, ReadBytes(list).replace(DigestHex("wren 2").toLatin1(), DigestHex("evil").toLatin1()));
+       },
+       "署名を確認できませんでした"},
       {"truncated file", [&] { s.Publish("Wren_Beta", "wren"); }, "の内容がアップデートリストと一致しません"},
       {"missing file", [&] { QFile::remove(s.site + "Wren_Beta"); }, "をダウンロードできませんでした"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    s.Install("Wren_Beta", "wren 1");
     s.Publish("Wren_Beta", "wren 2");
     s.PublishList(good);
     c.spoil();
-    const Run run = s.Checker({"auto"});
+    const ProgramRun run = s.Checker({"auto"});
     EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.message))) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(kDone));
     EXPECT_EQ(ReadBytes(s.prog + "Wren_Beta"), "wren 1");
@@ -160,7 +165,7 @@ TEST_F(CheckerSite, AFailedReplacementIsReportedAndKeepsTheOldFiles) {
   s.Publish("blocked/x", "x");
   // "blocked/x" names no plugin, so it is fetched although missing.
   s.PublishList({UpdateSetup::Entry("Wren_Beta", "wren 2"), UpdateSetup::Entry("blocked/x", "x")});
-  const Run run = s.Checker({});
+  const ProgramRun run = s.Checker({});
   EXPECT_TRUE(run.output.contains(QStringLiteral("アップデートに失敗しました。"))) << run.output.toStdString();
   EXPECT_FALSE(run.output.contains(kDone));
   EXPECT_EQ(ReadBytes(s.prog + "Wren_Beta"), "wren 1");

@@ -40,7 +40,7 @@ TEST(RunningClient, IsClosedThroughItsEndpointAndTheNewOneStarted) {
   ASSERT_TRUE(old.waitForStarted());
   ASSERT_TRUE(WaitUntil(ClientWindow, 30000)) << old.readAll().toStdString();
 
-  const Run run = s.Checker({});
+  const ProgramRun run = s.Checker({});
   EXPECT_TRUE(run.output.contains(QStringLiteral("[file] Orvalisを終了しています..."))) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("[message] アップデートが完了しました。"))) << run.output.toStdString();
   EXPECT_TRUE(old.waitForFinished(15000));

@@ -91,7 +91,7 @@ class HttpSite {
   quint16 port_ = 0;
 };
 
-struct Run {
+struct ProgramRun {
   int exitCode = -1;
   QString output;
 };
@@ -137,7 +137,7 @@ class UpdateSetup {
     QFile::setPermissions(prog + name, QFile::permissions(prog + name) | QFileDevice::ExeOwner);
   }
 
-  Run Checker(const QStringList& arguments, int timeoutMs = 60000) {
+  ProgramRun Checker(const QStringList& arguments, int timeoutMs = 60000) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TEMP"), temp);
@@ -145,7 +145,7 @@ class UpdateSetup {
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(BuiltProgram(kCheckerProgram),
             QStringList{"--headless", "--site", SiteUrl(), "--folder", prog} + arguments);
-    Run run;
+    ProgramRun run;
     if (!p.waitForFinished(timeoutMs)) {
       p.kill();
       p.waitForFinished(2000);
