@@ -181,8 +181,9 @@ void Checker::RunUpdateCheck(bool manual) {
   const QString handOverArgument = options_.programFolder + kArgumentSeparator + tempFolder;
   if (plan.selfUpdate) {
     QString error;
-    if (!StartProgram(tempFolder + kNewCheckerProgram, {handOverArgument + kArgumentSeparator + flags},
-                      tempFolder, &error)) {
+    QStringList arguments{handOverArgument + kArgumentSeparator + flags};
+    if (options_.headless) arguments.prepend(QStringLiteral("--headless"));
+    if (!StartProgram(tempFolder + kNewCheckerProgram, arguments, tempFolder, &error)) {
       Fail(QStringLiteral("新しいチェッカを起動できませんでした。(%1)").arg(error), manual);
       dropTemp();
       if (restartClient) StartClient();

@@ -40,6 +40,8 @@ struct CheckerOptions {
   // The platform's answer to "Windows NT with a major version above 5".
   std::function<bool()> isNt6OrLater = [] { return false; };
   int downloadTimeoutMs = 60000;
+  // Passed on to the new checker: a headless run stays headless.
+  bool headless = false;
 };
 
 class Checker {

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   options.programFolder = QCoreApplication::applicationDirPath();
   options.tempRoot = orva::checker::TempRoot();
   options.updateKey = orva::BuiltInKeys().update;
+  options.headless = headless;
   QStringList words;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {

@@ -174,3 +174,31 @@ TEST_F(CheckerSite, AFailedReplacementIsReportedAndKeepsTheOldFiles) {
 
 }  // namespace
 }  // namespace orva::checker::test
+
+namespace orva::checker::test {
+namespace {
+
+TEST_F(CheckerSite, ANewCheckerFinishesFromTheTemporaryFolderWhileTheOldOneIsReplaced) {
+  // The site's checker is this build's; the installed one an older copy.
+  const QByteArray build = ReadBytes(BuiltProgram(kCheckerProgram));
+  ASSERT_GT(build.size(), 1000);
+  s.InstallExecutable(kCheckerProgram, build + "older build");
+  s.Publish(kCheckerProgram, build);
+  s.Publish(kNewCheckerProgram, build);
+  s.Publish("Wren_Beta", "wren 2");
+  s.PublishList({UpdateSetup::Entry(kCheckerProgram, build), UpdateSetup::Entry("Wren_Beta", "wren 2")});
+  const ProgramRun run = s.Checker({});
+  // The old checker ends once the updater is started; the rest is the new
+  // checker's, which removes the folder it runs from.
+  EXPECT_TRUE(run.output.contains("Orva_Checker2をダウンロード(3/3)...")) << run.output.toStdString();
+  EXPECT_FALSE(run.output.contains(kDone)) << run.output.toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(run.logFile).contains("[message] アップデートが完了しました。"); }, 20000))
+      << ReadBytes(run.logFile).toStdString();
+  EXPECT_TRUE(s.TempEntries().isEmpty()) << s.TempEntries().join(' ').toStdString();
+  EXPECT_TRUE(ReadBytes(s.prog + kCheckerProgram) == build);
+  EXPECT_EQ(ReadBytes(s.prog + "Wren_Beta"), "wren 2");
+  EXPECT_FALSE(QFileInfo::exists(s.prog + kNewCheckerProgram));
+}
+
+}  // namespace
+}  // namespace orva::checker::test

@@ -93,7 +93,8 @@ class HttpSite {
 
 struct ProgramRun {
   int exitCode = -1;
-  QString output;
+  QString output;   // what the checker printed until it ended
+  QString logFile;  // where it and what it started go on printing
 };
 
 // One program folder, one site and one TEMP folder in a temporary folder.
@@ -142,7 +143,10 @@ class UpdateSetup {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TEMP"), temp);
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    // A file, not a pipe: programs the checker starts write on after it ended.
+    const QString log = root_.path() + QStringLiteral("/checker_%1.log").arg(++runs_);
+    p.setStandardOutputFile(log);
+    p.setStandardErrorFile(log, QIODevice::Append);
     p.start(BuiltProgram(kCheckerProgram),
             QStringList{"--headless", "--site", SiteUrl(), "--folder", prog} + arguments);
     ProgramRun run;
@@ -150,7 +154,8 @@ class UpdateSetup {
       p.kill();
       p.waitForFinished(2000);
     }
-    run.output = QString::fromUtf8(p.readAll());
+    run.output = QString::fromUtf8(ReadBytes(log));
+    run.logFile = log;
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return run;
   }
@@ -162,6 +167,7 @@ class UpdateSetup {
 
  private:
   QTemporaryDir root_;
+  int runs_ = 0;
 
  public:
   const QString prog, site, temp;
