@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
   }
   orva::checker::Checker checker(options, *screen);
   if (window) {
+    // Closing the window cancels the run, which then ends the program itself.
+    static_cast<QApplication*>(app.get())->setQuitOnLastWindowClosed(false);
     window->onCloseRequested = [&checker] { checker.Cancel(); };
     window->show();
   }

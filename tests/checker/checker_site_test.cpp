@@ -202,3 +202,57 @@ TEST_F(CheckerSite, ANewCheckerFinishesFromTheTemporaryFolderWhileTheOldOneIsRep
 
 }  // namespace
 }  // namespace orva::checker::test
+
+namespace orva::checker::test {
+namespace {
+
+QByteArray RunSiteTool(const QStringList& arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(BuiltProgram("orva_site"), arguments);
+  if (!p.waitForFinished(30000)) p.kill();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QByteArray("ok") : p.readAll();
+}
+
+TEST_F(CheckerSite, ASiteMadeByTheSiteToolUpdatesAProgramFolder) {
+  // A new build in a folder of its own, with a settings file that must stay
+  // out of the site.
+  QTemporaryDir build;
+  const QString next = build.path() + QLatin1Char('/');
+  WriteBytes(next + "Wren_Beta", "wren 2");
+  WriteBytes(next + "snd/Orva_Snd1.wav", "sound 2");
+  WriteBytes(next + "Plugin/Pelion_Client", "plugin 2");
+  WriteBytes(next + kClientSettingsName, "[Connection]\r\nAuto_Connect=0\r\n");
+  QFile::copy(BuiltProgram(kUpdaterProgram), next + kUpdaterProgram);
+  s.Install("Wren_Beta", "wren 1");
+  s.Install(kClientSettingsName, "mine");
+  ASSERT_EQ(RunSiteTool({"make", next, s.site}), "ok");
+  EXPECT_TRUE(QFileInfo::exists(s.site + kNewUpdaterProgram));
+  EXPECT_FALSE(QFileInfo::exists(s.site + kClientSettingsName));
+
+  const ProgramRun run = s.Checker({});
+  EXPECT_TRUE(run.output.contains(kDone)) << run.output.toStdString();
+  EXPECT_EQ(ReadBytes(s.prog + "Wren_Beta"), "wren 2");
+  EXPECT_EQ(ReadBytes(s.prog + "snd/Orva_Snd1.wav"), "sound 2");
+  EXPECT_EQ(ReadBytes(s.prog + kClientSettingsName), "mine");
+  EXPECT_FALSE(QFileInfo::exists(s.prog + "Plugin"));  // never installed by an update
+  EXPECT_TRUE(ReadBytes(s.prog + kUpdaterProgram) == ReadBytes(BuiltProgram(kUpdaterProgram)));
+
+  // A list edited by hand is refused until it is signed again.
+  const QString list = s.site + kUpdateListName;
+  WriteBytes(list, ReadBytes(list) + UpdateSetup::Entry("extra", "extra").toUtf8() + '\n');
+  s.Publish("extra", "extra");
+  EXPECT_TRUE(s.Checker({}).output.contains(QStringLiteral("署名を確認できませんでした")));
+  ASSERT_EQ(RunSiteTool({"sign", s.site}), "ok");
+  EXPECT_TRUE(s.Checker({}).output.contains(kDone));
+  EXPECT_EQ(ReadBytes(s.prog + "extra"), "extra");
+  // Another key's signature is refused.
+  QTemporaryDir keys;
+  const QString otherKey = keys.path() + "/other.key";
+  WriteBytes(otherKey, ReadBytes(QStringLiteral(ORVA_SOURCE_DIR "/devnet/keys/server_data.key")));
+  ASSERT_EQ(RunSiteTool({"sign", s.site, "--key", otherKey}), "ok");
+  EXPECT_TRUE(s.Checker({}).output.contains(QStringLiteral("署名を確認できませんでした")));
+}
+
+}  // namespace
+}  // namespace orva::checker::test

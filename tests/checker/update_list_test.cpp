@@ -74,9 +74,13 @@ TEST(UpdateList, PlanComparesInstalledFiles) {
                               .arg(same, fresh, fresh.toLower())
                               .toUtf8();
   Write(prog + "lower", "new");
-  const DownloadPlan plan = PlanDownloads(ParseUpdateList(text), prog);
+  // An installed "file" that cannot be read as one is skipped with a note.
+  QDir(prog).mkpath("unreadable");
+  const DownloadPlan plan =
+      PlanDownloads(ParseUpdateList(text + QStringLiteral("unreadable,,%1,1,1\n").arg(fresh).toUtf8()), prog);
   // A digest in lower case differs: the comparison is exact.
   EXPECT_EQ(plan.names, (QStringList{"changed", "missing", "Plugin/Pelion_Client", "lower"}));
+  EXPECT_EQ(plan.notes, QStringList{"unreadableを読み込めないため確認できませんでした。"});
   EXPECT_FALSE(plan.newUpdater || plan.selfUpdate || plan.clientListed);
 }
 
