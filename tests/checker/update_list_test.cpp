@@ -210,6 +210,20 @@ TEST_F(Replacement, AFailureLeavesEveryOldFile) {
   EXPECT_EQ(QDir(prog_).entryList(QDir::Files), (QStringList{"blocked", "Orva_Client"}));
 }
 
+TEST_F(Replacement, AFailedSwapPutsBackTheFilesAlreadyReplaced) {
+  // The client is swapped first; the sound's old copy cannot be kept aside
+  // because a folder holds that name, so the client goes back too.
+  QDir().mkpath(prog_ + "snd/Orva_Snd1.wav.orva-old/in_the_way");
+  HandOver({{"Orva_Client", "new client"}, {"snd/Orva_Snd1.wav", "new sound"}});
+  const ReplaceResult r = ReplaceFiles(prog_, temp_);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.lines, QStringList{"snd/Orva_Snd1.wavを置き換えできませんでした。"});
+  EXPECT_EQ(Read(prog_ + "Orva_Client"), "old client");
+  EXPECT_EQ(Read(prog_ + "snd/Orva_Snd1.wav"), "old sound");
+  EXPECT_EQ(QDir(prog_).entryList(QDir::Files), QStringList{"Orva_Client"});
+  EXPECT_EQ(QDir(prog_ + "snd").entryList(QDir::Files), QStringList{"Orva_Snd1.wav"});
+}
+
 TEST_F(Replacement, RefusesNamesAndCopiesOutsideItsFolders) {
   Write(dir_.path() + "/elsewhere", "x");
   const QList<QByteArray> lists = {
