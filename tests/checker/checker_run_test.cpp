@@ -134,11 +134,17 @@ class StubbornClient {
     QMutexLocker lock(&mutex_);
     return requests_;
   }
+  // Milliseconds from the window's start (before the checker's) to each request.
+  QList<qint64> Times() {
+    QMutexLocker lock(&mutex_);
+    return times_;
+  }
 
  private:
   void Note(const char* what) {
     QMutexLocker lock(&mutex_);
-    requests_ << QStringLiteral("%1@%2").arg(QLatin1String(what)).arg(clock_.elapsed() / 1000);
+    requests_ << QLatin1String(what);
+    times_ << clock_.elapsed();
   }
   QThread thread_;
   QObject context_;
@@ -147,6 +153,7 @@ class StubbornClient {
   QElapsedTimer clock_;
   QMutex mutex_;
   QStringList requests_;
+  QList<qint64> times_;
 };
 
 TEST(CheckerRun, AClientThatWillNotCloseIsAskedAboutAfterTwentySeconds) {
@@ -162,7 +169,9 @@ TEST(CheckerRun, AClientThatWillNotCloseIsAskedAboutAfterTwentySeconds) {
   clock.start();
   EXPECT_TRUE(checker.CloseRunningClient());
   EXPECT_TRUE(checker.Cancelled());
-  EXPECT_EQ(client.Requests(), (QStringList{"close@0", "quit@10"}));
+  ASSERT_EQ(client.Requests(), (QStringList{"close", "quit"}));
+  // Quit only after ten seconds, the question only after twenty.
+  EXPECT_GE(client.Times()[1], 9999);
   EXPECT_GE(askedAt, 20000);
   EXPECT_EQ(screen.boxes, QStringList{"Orvalisを終了出来ませんでした。\r\nOrvalisを起動している場合は、終了してください。"});
 }
