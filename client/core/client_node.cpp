@@ -161,11 +161,20 @@ void ClientNode::NormalStart() {
 }
 
 void ClientNode::StartChecker(bool automatic) {
+  QStringList arguments;
   QString path = FindFileNoCase(options_.programFolder, QStringLiteral("Orva_Checker"));
+  if (path.isEmpty() && options_.libraryFolder != options_.programFolder) {
+    // A program folder given with --folder holds no programs: the checker
+    // beside this program checks that folder.
+    path = FindFileNoCase(options_.libraryFolder, QStringLiteral("Orva_Checker"));
+    if (!path.isEmpty()) arguments << QStringLiteral("--folder") << options_.programFolder;
+  }
   if (path.isEmpty()) path = options_.programFolder + QStringLiteral("Orva_Checker");
+  // Without a screen the checker prints and takes the default answers too.
+  if (options_.headless) arguments << QStringLiteral("--headless");
+  if (automatic) arguments << QStringLiteral("auto");
   QString error;
-  if (!StartProgram(path, automatic ? QStringList{QStringLiteral("auto")} : QStringList{},
-                    options_.programFolder, &error) &&
+  if (!StartProgram(path, arguments, options_.programFolder, &error) &&
       !automatic) {
     // What the system reports, as the desktop would show it.
     ShowBox(error, static_cast<int>(BoxIcon::Critical), false, true);

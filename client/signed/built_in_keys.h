@@ -1,7 +1,7 @@
 #pragma once
 // The network's public keys built into the programs. The build takes them
-// from the key files named by ORVA_SERVER_DATA_KEY, ORVA_SERVER_PEERKEY_KEY
-// and ORVA_CHAT_PEERKEY_KEY (by default the development network's), so
+// from the key files named by ORVA_SERVER_DATA_KEY, ORVA_SERVER_PEERKEY_KEY,
+// ORVA_CHAT_PEERKEY_KEY and ORVA_UPDATE_KEY (by default the development network's), so
 // another network's keys are built in without touching code.
 #include <QString>
 
@@ -19,6 +19,7 @@ struct BuiltInKeyTexts {
   QString serverData;     // server data key
   QString serverPeerKey;  // server peer-key key
   QString chatPeerKey;    // the chat network's peer-key key
+  QString update;         // update key: verifies the update site's list
 };
 
 BuiltInKeyTexts BuiltInKeys();

@@ -279,3 +279,29 @@ TEST_F(Lifecycle, UpdateCheckerStartsFromTheProgramFolder) {
   EXPECT_EQ(seen, (QStringList{dir_.path() + QStringLiteral("|"), dir_.path() + QStringLiteral("|auto")}));
   EXPECT_TRUE(ui_.boxes.texts.isEmpty());
 }
+
+TEST_F(Lifecycle, UpdateCheckerBesideTheProgramChecksAFolderGivenApart) {
+  // The program folder holds no checker: the one beside the program is
+  // started and told which folder to check; a headless client asks for a
+  // headless checker.
+  QTemporaryDir programs;
+  const QString note = programs.filePath(QStringLiteral("checker.txt"));
+  QFile checker(programs.filePath(QStringLiteral("Orva_Checker")));
+  ASSERT_TRUE(checker.open(QIODevice::WriteOnly));
+  checker.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(note).toUtf8());
+  checker.close();
+  checker.setPermissions(checker.permissions() | QFileDevice::ExeOwner);
+  NodeOptions o;
+  o.programFolder = dir_.path() + QLatin1Char('/');
+  o.libraryFolder = programs.path();
+  o.headless = true;
+  ClientNode node(o);
+  node.RunCommand(Command::UpdateCheck);
+  QString seen;
+  for (int i = 0; i < 200 && seen.isEmpty(); ++i) {
+    WaitMs(20);
+    QFile f(note);
+    if (f.open(QIODevice::ReadOnly)) seen = QString::fromUtf8(f.readAll()).trimmed();
+  }
+  EXPECT_EQ(seen, QStringLiteral("--folder %1/ --headless").arg(dir_.path()));
+}

@@ -183,7 +183,8 @@ TEST(BuiltInKeys, AreTheConfiguredKeyFiles) {
     const char* file;
   } keys[] = {{built.serverData, ORVA_SERVER_DATA_KEY_FILE},
               {built.serverPeerKey, ORVA_SERVER_PEERKEY_KEY_FILE},
-              {built.chatPeerKey, ORVA_CHAT_PEERKEY_KEY_FILE}};
+              {built.chatPeerKey, ORVA_CHAT_PEERKEY_KEY_FILE},
+              {built.update, ORVA_UPDATE_KEY_FILE}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.file);
     QFile file(QString::fromUtf8(k.file));
@@ -196,6 +197,7 @@ TEST(BuiltInKeys, AreTheConfiguredKeyFiles) {
   }
   EXPECT_NE(built.serverData, built.serverPeerKey);
   EXPECT_NE(built.serverPeerKey, built.chatPeerKey);
+  EXPECT_NE(built.chatPeerKey, built.update);
   // The chat plugin checks peer keys with the chat network's key.
   EXPECT_EQ(ChatServerKeys().peerKeyKey, built.chatPeerKey);
   EXPECT_EQ(ClientServerKeys().peerKeyKey, built.serverPeerKey);

@@ -2,7 +2,8 @@
 //
 //   orva_keys generate [FOLDER] [--force]
 //       Writes a new key set into FOLDER (default "."): server_data,
-//       server_peerkey and chat_peerkey, each 1024-bit RSA with exponent 17,
+//       server_peerkey, chat_peerkey and update, each 1024-bit RSA with
+//       exponent 17,
 //       as NAME.pub (base64 DER SubjectPublicKeyInfo, 216 characters) and
 //       NAME.key (base64 DER PKCS#1 RSAPrivateKey, readable by its owner
 //       only). Existing files are kept unless --force is given.
@@ -42,7 +43,7 @@ bool WriteText(const QString& path, const QByteArray& text, bool secret) {
 }
 
 int Generate(const QString& folder, bool force) {
-  static const char* const kNames[] = {"server_data", "server_peerkey", "chat_peerkey"};
+  static const char* const kNames[] = {"server_data", "server_peerkey", "chat_peerkey", "update"};
   QDir dir(folder);
   if (!dir.exists() && !QDir().mkpath(folder)) {
     std::fprintf(stderr, "orva_keys: cannot create %s\n", qPrintable(folder));
