@@ -14,8 +14,11 @@
 #include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
 #include "client/signed/signed_data.h"
+#include "protocol/codes.h"
 
 namespace orva {
+
+using namespace protocol;
 
 ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   NodeContext& ctx = node_.Context();
@@ -87,7 +90,7 @@ void ClientWiring::LoadTables() {
     tables_->Load(node_.Context().settings.Quake_MapJMAOnly == 1);
   } catch (const std::exception& e) {
     // A broken table is a broken build; the client still runs without it.
-    node_.Context().WriteLog(QStringLiteral("テーブル読み込み中エラー：5 ") + QString::fromUtf8(e.what()), 4);
+    node_.Context().WriteLog(QStringLiteral("テーブル読み込み中エラー：5 ") + QString::fromUtf8(e.what()), kLogUnexpected);
   }
 }
 

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   // A signal from the system closes the program like any close that does
   // not come from the close box; a second one ends it at once.
   orva::OnTerminationSignal([&node] {
-    if (node.Context().life.quitState != 0) node.Exit();
+    if (node.Context().life.quitState != protocol::kRunning) node.Exit();
     else node.CloseRequested(false);
   });
 

@@ -1,8 +1,12 @@
 #include "network_profile.h"
 
 #include "client/core/settings.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva {
+
+using namespace protocol;
 
 QStringList SplitServerList(const QString& commaSeparated) {
   QStringList hosts;
@@ -24,7 +28,8 @@ NetworkProfile ClientNetworkProfile() {
   p.withinHopLimit = [](qint32 hopCount, qint32 totalPeers) {
     return static_cast<double>(hopCount) + 1.0 <= static_cast<double>(totalPeers) / 20.0 + 5.0;
   };
-  p.relayedCodes = {551, 552, 555, 556, 561, 615, 635};
+  p.relayedCodes = {kPeerQuake,        kPeerTsunami,  kPeerUserQuake, kPeerBulletin,
+                     kPeerRegionCounts, kPeerEchoProbe, kPeerEchoReply};
   return p;
 }
 

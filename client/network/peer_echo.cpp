@@ -8,8 +8,12 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva {
+
+using namespace protocol;
 
 PeerEcho::PeerEcho(NodeContext& ctx, PeerLinks& links) : ctx_(ctx), links_(links) {}
 
@@ -25,9 +29,10 @@ bool PeerEcho::AcceptProbe(qint32 origin, const QString& key, int slot) {
 QString PeerEcho::AnswerLine(qint32 origin, const QString& key, qint64 hopsReceived) const {
   // One pass over the pattern: the key is the prober's text and may itself
   // hold "%3" or the like, which a chain of arg() calls would replace.
-  return QStringLiteral("635 1 %1:%2:%3:%4:%5")
-      .arg(QString::number(origin), key, QString::number(ctx_.net.ownPeerId),
-           links_.PeerIdList(QStringLiteral(","), false, false), QString::number(hopsReceived));
+  return Line(kPeerEchoReply,
+              QStringLiteral("%1:%2:%3:%4:%5")
+                  .arg(QString::number(origin), key, QString::number(ctx_.net.ownPeerId),
+                       links_.PeerIdList(QStringLiteral(","), false, false), QString::number(hopsReceived)));
 }
 
 int PeerEcho::ReturnSlot(qint32 origin, const QString& key, qint32 responder, int /*arrivalSlot*/) {

@@ -7,8 +7,12 @@
 #include "client/network/server_link.h"
 #include "platform/cp932.h"
 #include "platform/timing.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva {
+
+using namespace protocol;
 namespace {
 
 // Bytes Qt may hold for one read of a link; keeps a single read from
@@ -170,11 +174,11 @@ void PeerLinks::ReleaseSlot(int slot) {
 
 void PeerLinks::CloseHandling(int slot) {
   try {
-    ctx_.WriteLog(QStringLiteral("ピアから切断されました"), 1);
+    ctx_.WriteLog(QStringLiteral("ピアから切断されました"), kLogProgress);
     ReleaseSlot(slot);
     CountPeers();
   } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピア切断中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
+    ctx_.WriteLog(QStringLiteral("ピア切断中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
   }
 }
 
@@ -257,7 +261,7 @@ void PeerLinks::OnIncoming() {
   while (QTcpSocket* socket = listener_->nextPendingConnection()) {
     const int slot = FreeSlot();
     if (slot == 0) {
-      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れられませんでした"), 3);
+      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れられませんでした"), kLogFailure);
       // Refused at once: a request left waiting would turn into a stale
       // link much later.
       socket->abort();
@@ -270,17 +274,17 @@ void PeerLinks::OnIncoming() {
       s.stage = kParentAccepted;
       s.startMs = Now();
       socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-      SendLine(slot, QStringLiteral("614 1 ") + profile_.identity);
-      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れました"), 1);
+      SendLine(slot, Line(kPeerGreeting, profile_.identity));
+      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れました"), kLogProgress);
       const QHostAddress remote = Normalised(socket->peerAddress());
       if (remote == QHostAddress(QHostAddress::LocalHost) || wsPeer__MultiSessionCheck(remote, slot)) {
-        ctx_.WriteLog(QStringLiteral("ループバックまたは多重セッションを検出しました"), 0);
+        ctx_.WriteLog(QStringLiteral("ループバックまたは多重セッションを検出しました"), kLogDetail);
         ReleaseSlot(slot);
       } else {
         CountPeers();
       }
     } catch (const std::exception& e) {
-      ctx_.WriteLog(QStringLiteral("ピア接続受け入れ中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
+      ctx_.WriteLog(QStringLiteral("ピア接続受け入れ中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
     }
   }
 }
@@ -296,7 +300,7 @@ void PeerLinks::OnConnected(QTcpSocket* socket) {
   s.stage = kChildConnected;
   s.startMs = Now();
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  ctx_.WriteLog(QStringLiteral("ピアと接続しました"), 1);
+  ctx_.WriteLog(QStringLiteral("ピアと接続しました"), kLogProgress);
   CountPeers();
 }
 
@@ -343,9 +347,9 @@ void PeerLinks::ConnectToPeers(const QStringList& entries) {
         slots_[slot].ownLink = true;
       }
     }
-    ctx_.WriteLog(QStringLiteral("計%1ピアと接続しました").arg(ctx_.net.connectedPeers), 1);
+    ctx_.WriteLog(QStringLiteral("計%1ピアと接続しました").arg(ctx_.net.connectedPeers), kLogProgress);
   } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピア接続中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
+    ctx_.WriteLog(QStringLiteral("ピア接続中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
   }
 }
 
@@ -366,10 +370,10 @@ void PeerLinks::OnReadyRead(QTcpSocket* socket) {
   }
   try {
     slots_[slot].buffer += socket->readAll();
-    ctx_.WriteLog(QStringLiteral("Sock%1からデータ受信").arg(slot), 0);
+    ctx_.WriteLog(QStringLiteral("Sock%1からデータ受信").arg(slot), kLogDetail);
     if (!slots_[slot].reading) ReadLines(slot, socket);
   } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピアデータ受信中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
+    ctx_.WriteLog(QStringLiteral("ピアデータ受信中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
   }
 }
 
@@ -387,7 +391,7 @@ void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
   }
   slots_[slot].reading = false;
   if (slots_[slot].buffer.size() > kMaxLineBytes) {
-    ctx_.WriteLog(QStringLiteral("ピアからのデータが長すぎるため切断します"), 2);
+    ctx_.WriteLog(QStringLiteral("ピアからのデータが長すぎるため切断します"), kLogAttention);
     wsPeer__RequestError(slot);
   }
 }
@@ -395,7 +399,7 @@ void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
 void PeerLinks::HandlePeerLine(const QString& line, int slot) {
   try {
     if (line.size() < 5 || line.at(3) != QLatin1Char(' ')) {
-      ctx_.WriteLog(QStringLiteral("ピアからのデータが正しくありません。無視します"), 0);
+      ctx_.WriteLog(QStringLiteral("ピアからのデータが正しくありません。無視します"), kLogDetail);
       return;
     }
     const int code = static_cast<int>(ToInteger(line.left(3)));
@@ -416,9 +420,9 @@ void PeerLinks::HandlePeerLine(const QString& line, int slot) {
       HandleHandshake(code, fields, slot);
     }
   } catch (const NetError& e) {
-    ctx_.WriteLog(QStringLiteral("データ検査中エラー：%1 %2").arg(e.number).arg(e.description), 4);
+    ctx_.WriteLog(QStringLiteral("データ検査中エラー：%1 %2").arg(e.number).arg(e.description), kLogUnexpected);
   } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("データ検査中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
+    ctx_.WriteLog(QStringLiteral("データ検査中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
   }
 }
 
@@ -436,56 +440,56 @@ bool PeerLinks::VersionOk(const QString& text, float floor) {
 bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
   if (!Valid(slot)) return false;
   auto refuse = [this, slot] {
-    SendLine(slot, QStringLiteral("694 1 Protocol_version_incompatible"));
+    SendLine(slot, Line(kPeerIncompatible, QString::fromLatin1(kIncompatibleText)));
     CloseHandling(slot);
   };
   switch (code) {
-    case 614:
+    case kPeerGreeting:
       if (fields.size() != 3 || slots_[slot].stage != kChildConnected) {
         wsPeer__RequestError(slot);
       } else if (VersionOk(fields[0], profile_.minProtocolVersion)) {
         slots_[slot].stage = kChildVersionOk;
-        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（子として）"), 0);
-        SendLine(slot, QStringLiteral("634 1 ") + profile_.identity);
+        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（子として）"), kLogDetail);
+        SendLine(slot, Line(kPeerVersionReply, profile_.identity));
       } else {
         refuse();
       }
       return true;
-    case 634:
+    case kPeerVersionReply:
       if (fields.size() != 3 || slots_[slot].stage != kParentAccepted) {
         wsPeer__RequestError(slot);
       } else if (VersionOk(fields[0], profile_.minProtocolVersion)) {
         slots_[slot].stage = kParentVersionOk;
-        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（親として）"), 0);
-        SendLine(slot, QStringLiteral("612 1"));
+        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（親として）"), kLogDetail);
+        SendLine(slot, Line(kPeerAskPeerId));
       } else {
         refuse();
       }
       return true;
-    case 612:
+    case kPeerAskPeerId:
       if (slots_[slot].stage != kChildVersionOk) {
         wsPeer__RequestError(slot);
       } else {
-        ctx_.WriteLog(QStringLiteral("ピアIDを送信し、子としての接続処理が完了"), 0);
+        ctx_.WriteLog(QStringLiteral("ピアIDを送信し、子としての接続処理が完了"), kLogDetail);
         slots_[slot].stage = kChildComplete;
-        SendLine(slot, QStringLiteral("632 1 %1").arg(ctx_.net.ownPeerId));
+        SendLine(slot, Line(kPeerOwnPeerId, QString::number(ctx_.net.ownPeerId)));
       }
       return true;
-    case 632:
+    case kPeerOwnPeerId:
       if (fields.size() != 1 || slots_[slot].stage != kParentVersionOk) {
         wsPeer__RequestError(slot);
       } else {
         const qint64 id = ToInteger(fields[0]);
-        ctx_.WriteLog(QStringLiteral("ピアIDを受信し、親としての接続処理が完了"), 0);
+        ctx_.WriteLog(QStringLiteral("ピアIDを受信し、親としての接続処理が完了"), kLogDetail);
         slots_[slot].remotePeerId = static_cast<quint32>(id);
         slots_[slot].stage = kParentComplete;
       }
       return true;
-    case 611:
-      SendLine(slot, QStringLiteral("631 1"));
+    case kPeerKeepAlive:
+      SendLine(slot, Line(kPeerKeepAliveReply));
       return true;
-    case 631:
-    case 694:
+    case kPeerKeepAliveReply:
+    case kPeerIncompatible:
       return true;
     default:
       return false;

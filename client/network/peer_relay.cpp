@@ -5,8 +5,12 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "client/signed/signed_data.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva {
+
+using namespace protocol;
 namespace {
 
 qint64 ToInteger(const QString& text) {
@@ -48,7 +52,7 @@ PeerRelay::PeerRelay(NodeContext& ctx, const NetworkProfile& profile, PeerLinks&
 PeerRelay::~PeerRelay() { links_.SetLineHandler(nullptr); }
 
 void PeerRelay::LogError(const QString& context, int number, const QString& description) {
-  ctx_.WriteLog(context + QStringLiteral("%1 %2").arg(number).arg(description), 4);
+  ctx_.WriteLog(context + QStringLiteral("%1 %2").arg(number).arg(description), kLogUnexpected);
 }
 
 bool PeerRelay::Relayed(int code) const {
@@ -102,7 +106,7 @@ void PeerRelay::LearnNetworkSize(const QStringList& f) {
 }
 
 void PeerRelay::Forward(int code, qint64 hops, const QString& rest, int slot) {
-  wsPeer__SendData(QStringLiteral("%1 %2 %3").arg(code).arg(hops).arg(rest), slot);
+  wsPeer__SendData(RelayLine(code, hops, rest), slot);
 }
 
 void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
@@ -112,7 +116,7 @@ void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
 void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const QStringList& f, int slot) {
   const qint32 hopField = static_cast<qint32>(std::clamp<qint64>(received, INT32_MIN, INT32_MAX));
   if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) {
-    if (code == 561 && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
+    if (code == kPeerRegionCounts && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
     return;
   }
   const qint64 hops = received + 1;
@@ -130,20 +134,20 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
   if (!Relayed(code)) return;
 
   switch (code) {
-    case 551:
+    case kPeerQuake:
       if (!CheckFields(f, 4, slot)) return;
       if (!signed_.AcceptServerItem(f[0], f[1], f[2] + f[3], SignedData::kQuake)) return;
       Forward(code, hops, rest, slot);
       if (hooks_.quakeAccepted) hooks_.quakeAccepted(f[2], f[3]);
       break;
-    case 552:
+    case kPeerTsunami:
       if (!CheckFields(f, 3, slot)) return;
       if (!signed_.AcceptServerItem(f[0], f[1], f[2], SignedData::kTsunami)) return;
       Forward(code, hops, rest, slot);
       if (hooks_.sendToPlugins) hooks_.sendToPlugins(QStringLiteral("TIDL ") + f[2], false);
       if (ctx_.settings.Tidal_View == 1 && hooks_.showTsunami) hooks_.showTsunami(f[2]);
       break;
-    case 555:
+    case kPeerUserQuake:
       if (!CheckFields(f, 6, slot)) return;
       if (!hooks_.acceptUserQuake || !hooks_.acceptUserQuake(f)) return;
       Forward(code, hops, rest, slot);
@@ -153,18 +157,18 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
         hooks_.countUserQuake(static_cast<int>(ToInteger(data[1])));
       }
       break;
-    case 556:
+    case kPeerBulletin:
       if (!CheckFields(f, 6, slot)) return;
       if (!bulletins_.Accept(f[0])) return;
       Forward(code, hops, rest, slot);
       break;
-    case 561:
+    case kPeerRegionCounts:
       if (!CheckFields(f, 3, slot)) return;
       if (!signed_.AcceptServerItem(f[0], f[1], f[2], SignedData::kAreaPeers)) return;
       Forward(code, hops, rest, slot);
       regions_.ApplyRegionCounts(f[2]);
       break;
-    case 615: {
+    case kPeerEchoProbe: {
       if (!CheckFields(f, 2, slot)) return;
       const qint32 origin = static_cast<qint32>(ToInteger(f[0]));
       if (!echo_.AcceptProbe(origin, f[1], slot)) return;
@@ -172,7 +176,7 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
       links_.SendLine(slot, echo_.AnswerLine(origin, f[1], received));
       break;
     }
-    case 635: {
+    case kPeerEchoReply: {
       if (!CheckFields(f, 5, slot)) return;
       const qint64 origin = ToInteger(f[0]);
       if (origin == ctx_.net.ownPeerId) {
@@ -182,7 +186,7 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
       const int target = echo_.ReturnSlot(static_cast<qint32>(origin), f[1],
                                           static_cast<qint32>(ToInteger(f[2])), slot);
       if (target == 0) return;
-      const QString line = QStringLiteral("635 %1 %2").arg(hops).arg(rest);
+      const QString line = RelayLine(kPeerEchoReply, hops, rest);
       if (!links_.IsClosed(target)) {
         links_.SendLine(target, line);
       } else {
@@ -199,9 +203,9 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
 // ---------------------------------------------------------------- sending
 
 void PeerRelay::wsPeer__SendData(const QString& line, int excludeSlot) {
-  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), 0);
+  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), kLogDetail);
   if (static_cast<int>(queue_.size()) >= kMaxQueuedLines) {
-    ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), 2);
+    ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), kLogAttention);
     return;
   }
   queue_.push_back(Pass{line, excludeSlot, 1, clock_.elapsed()});

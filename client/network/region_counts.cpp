@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "client/network/server_link.h"
+#include "protocol/codes.h"
 
 namespace orva {
+
+using namespace protocol;
 
 RegionCounts::RegionCounts(NodeContext& ctx) : ctx_(ctx) {}
 
@@ -61,14 +64,14 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
   for (const Pair& p : pairs) {
     regions_[p.code] = p.count;
     const QString name = regionName_ ? regionName_(p.code) : QString();
-    ctx_.WriteLog(name + QStringLiteral("では%1ピア").arg(p.count), 0);
+    ctx_.WriteLog(name + QStringLiteral("では%1ピア").arg(p.count), kLogDetail);
     if ((p.code == 950 || p.code == 951) && p.countText == QStringLiteral("0") && toPlugins_) {
       toPlugins_(QStringLiteral("EEW%1 %2").arg(ctx_.settings.UseEEW).arg(p.code == 950 ? 0 : 1), false);
     }
   }
   totalPeers_ = static_cast<qint32>(total);
   ctx_.status.Set(StatusField::TotalPeers, QStringLiteral("%1ピア").arg(total));
-  ctx_.WriteLog(QStringLiteral("ピア分布図をセットしました"), 1);
+  ctx_.WriteLog(QStringLiteral("ピア分布図をセットしました"), kLogProgress);
 }
 
 }  // namespace orva

@@ -30,7 +30,10 @@ class JoinSequence;
 class PeerLinks;
 
 // Purposes of a server exchange (NetworkState::linkPurpose).
-enum : quint32 { kPurposeNone = 0, kPurposeJoin = 1, kPurposeEcho = 2, kPurposeLeave = 3 };
+using protocol::kPurposeEcho;
+using protocol::kPurposeJoin;
+using protocol::kPurposeLeave;
+using protocol::kPurposeNone;
 
 // An error inside a network handler, logged by the handler as
 // context phrase + number + " " + description at level 4.

@@ -5,8 +5,11 @@
 #include "client/core/node_context.h"
 #include "client/quake/quake_text.h"
 #include "client/quake/ticker.h"
+#include "protocol/codes.h"
 
 namespace orva::quake {
+
+using namespace protocol;
 
 namespace {
 
@@ -16,7 +19,7 @@ constexpr int kErrTypeMismatch = 13;  // a greatest intensity off the scale
 }  // namespace
 
 void QuakeRecord::LogError(int number, const QString& description) {
-  ctx_.WriteLog(QStringLiteral("ピアデータ処理中エラー：") + QString::number(number) + u' ' + description, 4);
+  ctx_.WriteLog(QStringLiteral("ピアデータ処理中エラー：") + QString::number(number) + u' ' + description, kLogUnexpected);
 }
 
 void QuakeRecord::AcceptQuake(const QString& header, const QString& pointList) {
@@ -48,10 +51,10 @@ void QuakeRecord::Present(const Quake& quake) {
   const Settings& s = ctx_.settings;
   const QStringList& h = quake.header;
   if (s.Quake_Map == 1) {
-    ctx_.WriteLog(QStringLiteral("諸情報解析（0ms）"), 0);
+    ctx_.WriteLog(QStringLiteral("諸情報解析（0ms）"), kLogDetail);
     if (screen) screen->ShowQuakeMap(h, quake.pointList, s.Quake_NoFocus == 1, s.Quake_TopMost == 1);
-    ctx_.WriteLog(QStringLiteral("観測点解析（0ms）"), 0);
-    ctx_.WriteLog(QStringLiteral("地震情報解析完了（0ms/Total:0ms）"), 0);
+    ctx_.WriteLog(QStringLiteral("観測点解析（0ms）"), kLogDetail);
+    ctx_.WriteLog(QStringLiteral("地震情報解析完了（0ms/Total:0ms）"), kLogDetail);
     return;
   }
   TickerPlan plan;

@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "platform/cp932.h"
+#include "protocol/codes.h"
 
 namespace orva {
+
+using namespace protocol;
 
 namespace {
 
@@ -87,7 +90,7 @@ SignedData::SignedData(NodeContext& node, ServerKeys keys)
 void SignedData::LogFigure(const QString& text) {
   // Only built when the log takes level 0 lines.
   if (node_.log.Level() > 0) return;
-  Log(text + QString::number(kElapsedMs) + QStringLiteral("ms）"), 0);
+  Log(text + QString::number(kElapsedMs) + QStringLiteral("ms）"), kLogDetail);
 }
 
 bool SignedData::Duplicate(const QString& signature, const QString& expiryText,
@@ -112,7 +115,7 @@ bool SignedData::AcceptServerItem(const QString& signature, const QString& expir
   // DigestText of the data, from the digest the verification uses too.
   const QString digest = QString::fromLatin1(crypto::CleanBase64Text(crypto::Base64Encode(md5)));
   if (Duplicate(signature, expiryText, digest)) return false;
-  Log(QStringLiteral("JMA重複チェックは正常です"), 0);
+  Log(QStringLiteral("JMA重複チェックは正常です"), kLogDetail);
 
   // Recorded before the checks, so that copies of an item that fails them
   // are dropped without another verification.
@@ -139,7 +142,7 @@ bool SignedData::VerifyServer(const QString& signature, const QString& expiryTex
   LogFigure(QStringLiteral("ベンチマークスタート1（"));
   LogFigure(QStringLiteral("ベンチマークスタート2（"));
   if (Passed(expiry, node_.ProtocolNow())) {
-    Log(QStringLiteral("データの有効期限切れです"), 0);
+    Log(QStringLiteral("データの有効期限切れです"), kLogDetail);
     return false;
   }
   LogFigure(QStringLiteral("有効期限正常（"));
@@ -148,7 +151,7 @@ bool SignedData::VerifyServer(const QString& signature, const QString& expiryTex
   QByteArray signatureBytes;
   if (crypto::Base64DecryptText(signatureBytes, crypto::kServerSignatureBytes, Bytes(signature)) ==
       -1) {
-    Log(QStringLiteral("BASE64デコードに失敗しました"), 0);
+    Log(QStringLiteral("BASE64デコードに失敗しました"), kLogDetail);
     return false;
   }
   LogFigure(QStringLiteral("BASE64デコード正常（"));
@@ -162,7 +165,7 @@ bool SignedData::VerifyServer(const QString& signature, const QString& expiryTex
               QStringLiteral("ms/Total:"));
     return true;
   }
-  Log(QStringLiteral("署名検証に失敗しました"), 1);
+  Log(QStringLiteral("署名検証に失敗しました"), kLogProgress);
   return false;
 }
 
@@ -233,7 +236,7 @@ QString SignedData::SignOwnReport(const QString& data, QString* signature) {
     const QByteArray signatureBytes =
         crypto::Sign(DataMessage(expiry, Bytes(data)), Bytes(privateKey), Bytes(seed), crypto::kModeSha1);
     if (signatureBytes.isEmpty()) {
-      Log(QStringLiteral("署名の作成に失敗しました"), 3);
+      Log(QStringLiteral("署名の作成に失敗しました"), kLogFailure);
     } else {
       signatureText =
           QString::fromLatin1(crypto::CleanBase64Text(crypto::Base64Encode(signatureBytes)));

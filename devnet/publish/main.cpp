@@ -9,6 +9,7 @@
 #include "devnet/publish/bulletin_file.h"
 #include "devnet/server/admin_protocol.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
 
 using namespace orva::devnet;
 
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
                                                            : AdminRequest::Kind::Tsunami;
     request.fields = bulletin->Fields();
     if (parser.isSet(checkOpt)) {
-      Print((bulletin->kind == Bulletin::Kind::Quake ? QStringLiteral("551 ") : QStringLiteral("552 ")) +
-            request.fields.join(u':'));
+      const int code = bulletin->kind == Bulletin::Kind::Quake ? orva::protocol::kPeerQuake : orva::protocol::kPeerTsunami;
+      Print(QString::number(code) + u' ' + request.fields.join(u':'));
       return 0;
     }
   }

@@ -9,8 +9,12 @@
 #include "devnet/server/session.h"
 #include "devnet/server/wire.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet {
+
+using namespace protocol;
 
 NetworkServer::NetworkServer(ServerConfig config, QObject* parent)
     : QObject(parent), config_(std::move(config)) {
@@ -118,8 +122,8 @@ void NetworkServer::Publish(int code, const QStringList& fields, PublishDone don
     Log(QStringLiteral("publish %1 refused: %2").arg(code).arg(why));
     done(result);
   };
-  const int wanted = code == 551 ? 2 : 1;
-  if ((code != 551 && code != 552 && code != 561) || fields.size() != wanted)
+  const int wanted = code == kPeerQuake ? 2 : 1;
+  if ((code != kPeerQuake && code != kPeerTsunami && code != kPeerRegionCounts) || fields.size() != wanted)
     return fail(QStringLiteral("unknown item kind or wrong field count"));
   for (const QString& f : fields)
     if (f.contains(u':') || f.contains(u'\r') || f.contains(u'\n'))
@@ -194,7 +198,7 @@ void NetworkServer::PublishRegionCounts(PublishDone done) {
   // remember items; a zero count changes nothing for a client.
   constexpr int kFirstSpare = 711, kSpareCodes = 899 - 711 + 1;
   const int spare = kFirstSpare + static_cast<int>(regionItemCount_++ % kSpareCodes);
-  Publish(561, {RegionCountArgument() + QStringLiteral(";%1,0").arg(spare)}, std::move(done));
+  Publish(kPeerRegionCounts, {RegionCountArgument() + QStringLiteral(";%1,0").arg(spare)}, std::move(done));
 }
 
 }  // namespace orva::devnet

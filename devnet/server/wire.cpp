@@ -39,12 +39,6 @@ std::optional<Request> ParseRequest(const QString& line) {
   return r;
 }
 
-QString ResponseLine(int code, const QString& args) {
-  QString line = QString::number(code).rightJustified(3, u'0') + QStringLiteral(" 1");
-  if (!args.isEmpty()) line += u' ' + args;
-  return line;
-}
-
 std::optional<qint64> ParseUInt(const QString& s, qint64 max) {
   if (s.isEmpty() || s.size() > 18) return std::nullopt;
   qint64 v = 0;

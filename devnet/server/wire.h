@@ -33,9 +33,6 @@ struct Request {
 // "1", a missing blank.
 std::optional<Request> ParseRequest(const QString& line);
 
-// "ccc 1" or "ccc 1 args".
-QString ResponseLine(int code, const QString& args = QString());
-
 // Reads a decimal integer field strictly (no blanks, no sign unless allowed).
 std::optional<qint64> ParseUInt(const QString& s, qint64 max);
 
