@@ -90,7 +90,7 @@ void ClientWiring::LoadTables() {
     tables_->Load(node_.Context().settings.Quake_MapJMAOnly == 1);
   } catch (const std::exception& e) {
     // A broken table is a broken build; the client still runs without it.
-    node_.Context().WriteLog(QStringLiteral("テーブル読み込み中エラー：5 ") + QString::fromUtf8(e.what()), kLogUnexpected);
+    LogHandlerError(node_.Context(), QStringLiteral("テーブル読み込み中エラー："), 5, QString::fromUtf8(e.what()));
   }
 }
 

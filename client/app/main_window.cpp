@@ -15,6 +15,7 @@
 
 #include "client/quake/tables.h"
 #include "platform/control_endpoint.h"
+#include "client/core/icons.h"
 
 namespace orva {
 

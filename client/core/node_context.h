@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "client/core/log.h"
+#include "client/core/protocol_clock.h"
 #include "client/core/settings.h"
 #include "client/core/ui.h"
 #include "protocol/codes.h"

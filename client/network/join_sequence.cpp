@@ -14,37 +14,21 @@ using namespace protocol;
 
 namespace {
 
-const QString& Arg(const QStringList& args, int index) {
-  if (index < 0 || index >= args.size()) {
-    throw NetError(kErrMissingArgument, QStringLiteral("Subscript out of range"));
-  }
-  return args[index];
-}
+const QString& Arg(const QStringList& args, int index) { return FieldAt(args, index); }
 
 qint32 IntArg(const QStringList& args, int index) {
-  bool ok = false;
-  const qint32 value = Arg(args, index).trimmed().toInt(&ok);
-  if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-  return value;
+  const qint64 value = IntegerField(Arg(args, index));
+  if (value < INT32_MIN || value > INT32_MAX) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+  return static_cast<qint32>(value);
 }
 
 QDateTime DateArg(const QStringList& args, int index) {
-  const QDateTime value = ParseWireDate(Arg(args, index));
-  if (!value.isValid()) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+  const QDateTime value = ReadWireDate(Arg(args, index));
+  if (!value.isValid()) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
   return value;
 }
 
 }  // namespace
-
-QDateTime ParseWireDate(const QString& text) {
-  QString t = text.trimmed();
-  t.replace(QLatin1Char('-'), QLatin1Char(':'));
-  for (const char* format : {"yyyy/M/d H:m:s", "yyyy/M/d"}) {
-    const QDateTime value = QDateTime::fromString(t, QLatin1String(format));
-    if (value.isValid()) return value;
-  }
-  return QDateTime();
-}
 
 JoinSequence::JoinSequence(NodeContext& ctx, const NetworkProfile& profile, ServerLink& link,
                            PeerLinks& peers)
@@ -67,13 +51,7 @@ void JoinSequence::SetMenusJoined(bool joined) {
 QString JoinSequence::Connected() const { return QString::number(ctx_.net.connectedPeers); }
 
 void JoinSequence::DispatchServerResponse(int code, const QStringList& arguments) {
-  try {
-    Dispatch(code, arguments);
-  } catch (const NetError& e) {
-    ctx_.WriteLog(QStringLiteral("サーバーデータ処理中エラー：%1 %2").arg(e.number).arg(e.description), kLogUnexpected);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("サーバーデータ処理中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
-  }
+  RunLogged(ctx_, QStringLiteral("サーバーデータ処理中エラー："), [&] { Dispatch(code, arguments); });
 }
 
 void JoinSequence::Dispatch(int code, const QStringList& args) {
@@ -91,7 +69,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
     case kResVersion: {
       bool ok = false;
       const float version = Arg(args, 0).trimmed().toFloat(&ok);
-      if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+      if (!ok) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
       if (version >= profile_.minProtocolVersion) {
         if (purpose == kPurposeJoin) {
           ctx_.WriteLog(QStringLiteral("ピアIDの暫定割り当てを要求します"), kLogDetail);
@@ -271,7 +249,7 @@ void JoinSequence::OnPeerIdAssigned(const QStringList& args) {
     if (error != 0) {
       const QString description =
           portInRange ? peers_.LastListenError() : QStringLiteral("Address not available");
-      ctx_.WriteLog(QStringLiteral("サーバーデータ処理中エラー：%1 %2").arg(error).arg(description), kLogUnexpected);
+      LogHandlerError(ctx_, QStringLiteral("サーバーデータ処理中エラー："), error, description);
       if (net.linkPurpose == kPurposeJoin) {
         // Without a listening socket there is no port to check: go on
         // with the peer list, whatever kept the port from opening.

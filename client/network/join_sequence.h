@@ -18,10 +18,6 @@ namespace orva {
 class PeerLinks;
 class ServerLink;
 
-// Reads a wire date "yyyy/mm/dd hh-nn-ss" (the "-" of the time part stands
-// for ":"); returns a null QDateTime when the text is not such a date.
-QDateTime ParseWireDate(const QString& text);
-
 class JoinSequence {
  public:
   JoinSequence(NodeContext& ctx, const NetworkProfile& profile, ServerLink& link, PeerLinks& peers);

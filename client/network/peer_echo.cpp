@@ -51,7 +51,7 @@ void PeerEcho::RecordOwnReply(qint64 hopsReceived, const QString& rest) {
   QFile file(debugFolder_ + QStringLiteral("TESTER_") + now.date().toString(QStringLiteral("yyyyMMdd")) +
              QStringLiteral(".txt"));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    throw NetError(76, QStringLiteral("Path not found: ") + file.fileName());
+    throw HandlerError(kErrPathNotFound, QStringLiteral("Path not found: ") + file.fileName());
   }
   const double seconds = now.time().msecsSinceStartOfDay() / 1000.0;
   const QString line = QStringLiteral("%1,%2,%3\r\n").arg(seconds, 0, 'f', 2).arg(hopsReceived).arg(rest);

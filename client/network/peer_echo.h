@@ -39,7 +39,7 @@ class PeerEcho {
 
   // The answer to this client's own probe: appends
   // "<seconds since local midnight>,<hopsReceived>,<rest>" CR LF to
-  // DebugFolder() + "TESTER_yyyymmdd.txt". Throws NetError when the file
+  // DebugFolder() + "TESTER_yyyymmdd.txt". Throws HandlerError when the file
   // cannot be opened (the relay logs it).
   void RecordOwnReply(qint64 hopsReceived, const QString& rest);
 

@@ -27,13 +27,6 @@ QHostAddress Normalised(const QHostAddress& address) {
   return isV4 ? QHostAddress(v4) : address;
 }
 
-qint64 ToInteger(const QString& text) {
-  bool ok = false;
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-  return value;
-}
-
 }  // namespace
 
 PeerLinks::PeerLinks(NodeContext& ctx, const NetworkProfile& profile, QObject* parent)
@@ -173,13 +166,11 @@ void PeerLinks::ReleaseSlot(int slot) {
 }
 
 void PeerLinks::CloseHandling(int slot) {
-  try {
+  RunLogged(ctx_, QStringLiteral("ピア切断中エラー："), [&] {
     ctx_.WriteLog(QStringLiteral("ピアから切断されました"), kLogProgress);
     ReleaseSlot(slot);
     CountPeers();
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピア切断中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
-  }
+  });
 }
 
 void PeerLinks::wsPeer__RequestError(int slot) {
@@ -268,7 +259,7 @@ void PeerLinks::OnIncoming() {
       socket->deleteLater();
       continue;
     }
-    try {
+    RunLogged(ctx_, QStringLiteral("ピア接続受け入れ中エラー："), [&] {
       Attach(slot, socket);
       Slot& s = slots_[slot];
       s.stage = kParentAccepted;
@@ -283,9 +274,7 @@ void PeerLinks::OnIncoming() {
       } else {
         CountPeers();
       }
-    } catch (const std::exception& e) {
-      ctx_.WriteLog(QStringLiteral("ピア接続受け入れ中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
-    }
+    });
   }
 }
 
@@ -308,7 +297,7 @@ void PeerLinks::ConnectToPeers(const QStringList& entries) {
   // Each attempt's socket is looked at again after its wait.
   const auto frame = release_.Enter();
   CreateSlots();
-  try {
+  RunLogged(ctx_, QStringLiteral("ピア接続中エラー："), [&] {
     auto linked = [this] {
       int inUse = 0;
       for (int i = 1; i < static_cast<int>(slots_.size()); ++i) inUse += InUse(i) ? 1 : 0;
@@ -348,9 +337,7 @@ void PeerLinks::ConnectToPeers(const QStringList& entries) {
       }
     }
     ctx_.WriteLog(QStringLiteral("計%1ピアと接続しました").arg(ctx_.net.connectedPeers), kLogProgress);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピア接続中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
-  }
+  });
 }
 
 void PeerLinks::OnDisconnected(QTcpSocket* socket) {
@@ -368,13 +355,11 @@ void PeerLinks::OnReadyRead(QTcpSocket* socket) {
     socket->readAll();
     return;
   }
-  try {
+  RunLogged(ctx_, QStringLiteral("ピアデータ受信中エラー："), [&] {
     slots_[slot].buffer += socket->readAll();
     ctx_.WriteLog(QStringLiteral("Sock%1からデータ受信").arg(slot), kLogDetail);
     if (!slots_[slot].reading) ReadLines(slot, socket);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピアデータ受信中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
-  }
+  });
 }
 
 void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
@@ -397,33 +382,29 @@ void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
 }
 
 void PeerLinks::HandlePeerLine(const QString& line, int slot) {
-  try {
+  RunLogged(ctx_, QStringLiteral("データ検査中エラー："), [&] {
     if (line.size() < 5 || line.at(3) != QLatin1Char(' ')) {
       ctx_.WriteLog(QStringLiteral("ピアからのデータが正しくありません。無視します"), kLogDetail);
       return;
     }
-    const int code = static_cast<int>(ToInteger(line.left(3)));
+    const int code = static_cast<int>(IntegerField(line.left(3)));
     const qsizetype blank = line.indexOf(QLatin1Char(' '), 4);
     qint64 hops = 0;
     QString rest;
     QStringList fields;
     if (blank >= 0) {
-      hops = ToInteger(line.mid(4, blank - 4));
+      hops = IntegerField(line.mid(4, blank - 4));
       rest = line.mid(blank + 1);
       if (!rest.isEmpty()) fields = rest.split(QLatin1Char(':'));
     } else {
-      hops = ToInteger(line.mid(4));
+      hops = IntegerField(line.mid(4));
     }
     if (lineHandler_) {
       lineHandler_(code, hops, rest, fields, slot);
     } else {
       HandleHandshake(code, fields, slot);
     }
-  } catch (const NetError& e) {
-    ctx_.WriteLog(QStringLiteral("データ検査中エラー：%1 %2").arg(e.number).arg(e.description), kLogUnexpected);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("データ検査中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), kLogUnexpected);
-  }
+  });
 }
 
 // ------------------------------------------------------------- handshake
@@ -479,7 +460,7 @@ bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
       if (fields.size() != 1 || slots_[slot].stage != kParentVersionOk) {
         wsPeer__RequestError(slot);
       } else {
-        const qint64 id = ToInteger(fields[0]);
+        const qint64 id = IntegerField(fields[0]);
         ctx_.WriteLog(QStringLiteral("ピアIDを受信し、親としての接続処理が完了"), kLogDetail);
         slots_[slot].remotePeerId = static_cast<quint32>(id);
         slots_[slot].stage = kParentComplete;

@@ -137,7 +137,7 @@ class PeerLinks : public QObject {
   void HandlePeerLine(const QString& line, int slot);
   // The handshake part of the dispatch: handles 611, 612, 614, 631, 632,
   // 634 and 694 and returns true; any other code returns false.
-  // Throws NetError for a field that is not a number.
+  // Throws HandlerError for a field that is not a number.
   bool HandleHandshake(int code, const QStringList& fields, int slot);
 
   void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }

@@ -11,16 +11,6 @@
 namespace orva {
 
 using namespace protocol;
-namespace {
-
-qint64 ToInteger(const QString& text) {
-  bool ok = false;
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-  return value;
-}
-
-}  // namespace
 
 bool BulletinFilter::Accept(const QString& firstField) {
   if (std::find(entries_.begin(), entries_.end(), firstField) != entries_.end()) return false;
@@ -51,10 +41,6 @@ PeerRelay::PeerRelay(NodeContext& ctx, const NetworkProfile& profile, PeerLinks&
 
 PeerRelay::~PeerRelay() { links_.SetLineHandler(nullptr); }
 
-void PeerRelay::LogError(const QString& context, int number, const QString& description) {
-  ctx_.WriteLog(context + QStringLiteral("%1 %2").arg(number).arg(description), kLogUnexpected);
-}
-
 bool PeerRelay::Relayed(int code) const {
   const auto& codes = profile_.relayedCodes;
   return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -68,15 +54,7 @@ bool PeerRelay::CheckFields(const QStringList& fields, int wanted, int slot) {
 
 void PeerRelay::DispatchPeerItem(int code, qint64 hops, const QString& rest, const QStringList& fields,
                                  int slot) {
-  try {
-    Dispatch(code, hops, rest, fields, slot);
-  } catch (const ExpiryTextError& e) {
-    LogError(QStringLiteral("ピアデータ処理中エラー："), e.Number(), e.Description());
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("ピアデータ処理中エラー："), e.number, e.description);
-  } catch (const std::exception& e) {
-    LogError(QStringLiteral("ピアデータ処理中エラー："), -1, QString::fromLocal8Bit(e.what()));
-  }
+  RunLogged(ctx_, QStringLiteral("ピアデータ処理中エラー："), [&] { Dispatch(code, hops, rest, fields, slot); });
 }
 
 qint32 PeerRelay::NetworkSize() const {
@@ -153,8 +131,8 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
       Forward(code, hops, rest, slot);
       if (ctx_.settings.UQuake_View == 1 && hooks_.countUserQuake) {
         const QStringList data = f[5].split(QLatin1Char(','));
-        if (data.size() < 2) throw NetError(kErrMissingArgument, QStringLiteral("Subscript out of range"));
-        hooks_.countUserQuake(static_cast<int>(ToInteger(data[1])));
+        if (data.size() < 2) throw HandlerError(kErrSubscript, QStringLiteral("Subscript out of range"));
+        hooks_.countUserQuake(static_cast<int>(IntegerField(data[1])));
       }
       break;
     case kPeerBulletin:
@@ -170,7 +148,7 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
       break;
     case kPeerEchoProbe: {
       if (!CheckFields(f, 2, slot)) return;
-      const qint32 origin = static_cast<qint32>(ToInteger(f[0]));
+      const qint32 origin = static_cast<qint32>(IntegerField(f[0]));
       if (!echo_.AcceptProbe(origin, f[1], slot)) return;
       Forward(code, hops, rest, slot);
       links_.SendLine(slot, echo_.AnswerLine(origin, f[1], received));
@@ -178,13 +156,13 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
     }
     case kPeerEchoReply: {
       if (!CheckFields(f, 5, slot)) return;
-      const qint64 origin = ToInteger(f[0]);
+      const qint64 origin = IntegerField(f[0]);
       if (origin == ctx_.net.ownPeerId) {
         echo_.RecordOwnReply(received, rest);
         break;
       }
       const int target = echo_.ReturnSlot(static_cast<qint32>(origin), f[1],
-                                          static_cast<qint32>(ToInteger(f[2])), slot);
+                                          static_cast<qint32>(IntegerField(f[2])), slot);
       if (target == 0) return;
       const QString line = RelayLine(kPeerEchoReply, hops, rest);
       if (!links_.IsClosed(target)) {
@@ -213,7 +191,7 @@ void PeerRelay::wsPeer__SendData(const QString& line, int excludeSlot) {
 }
 
 void PeerRelay::DrainQueue() {
-  try {
+  RunLogged(ctx_, QStringLiteral("ピア間伝達中エラー："), [&] {
     while (!queue_.empty()) {
       Pass& pass = queue_.front();
       int slot = pass.nextSlot;
@@ -232,12 +210,10 @@ void PeerRelay::DrainQueue() {
       pass.nextSlot = slot + 1;
       lastSendAt_ = now;
       if (!links_.SendLine(slot, pass.line)) {
-        LogError(QStringLiteral("ピア間伝達中エラー："), 10057, QStringLiteral("Socket is not connected"));
+        LogHandlerError(ctx_, QStringLiteral("ピア間伝達中エラー："), 10057, QStringLiteral("Socket is not connected"));
       }
     }
-  } catch (const std::exception& e) {
-    LogError(QStringLiteral("ピア間伝達中エラー："), -1, QString::fromLocal8Bit(e.what()));
-  }
+  });
 }
 
 }  // namespace orva

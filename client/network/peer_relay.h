@@ -139,7 +139,6 @@ class PeerRelay {
   // A region-count item beyond the hop limit: when it is valid and tells
   // of a larger network, its total becomes sizeSeen_.
   void LearnNetworkSize(const QStringList& fields);
-  void LogError(const QString& context, int number, const QString& description);
 
   NodeContext& ctx_;
   const NetworkProfile& profile_;

@@ -26,8 +26,8 @@ std::vector<RegionCounts::Pair> RegionCounts::ReadPairs(const QString& list) {
       bool countOk = false;
       const int code = codeText.trimmed().toInt(&codeOk);
       const qint32 count = countText.trimmed().toInt(&countOk);
-      if (!codeOk || !countOk) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-      if (code < 1 || code > 999) throw NetError(9, QStringLiteral("Subscript out of range"));
+      if (!codeOk || !countOk) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+      if (code < 1 || code > 999) throw HandlerError(kErrSubscript, QStringLiteral("Subscript out of range"));
       pairs.push_back({code, count, countText});
     }
   }
@@ -55,7 +55,7 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
     hundreds[p.code / 100] += p.count;
     total += p.count;
     if (!fits(tens[p.code / 10]) || !fits(hundreds[p.code / 100]) || !fits(total))
-      throw NetError(6, QStringLiteral("Overflow"));
+      throw HandlerError(kErrOverflow, QStringLiteral("Overflow"));
   }
 
   regions_.fill(0);

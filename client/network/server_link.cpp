@@ -66,10 +66,6 @@ void ServerLink::SetTray(int icon, const QString& toolTip) {
   if (!toolTip.isEmpty()) ctx_.ui.tray->SetToolTip(toolTip);
 }
 
-void ServerLink::LogError(const QString& context, const NetError& e) {
-  ctx_.WriteLog(QStringLiteral("%1%2 %3").arg(context).arg(e.number).arg(e.description), kLogUnexpected);
-}
-
 bool ServerLink::IsServerConnected() const {
   return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
@@ -98,13 +94,9 @@ void ServerLink::Connect(quint32 purpose) {
   // returns without a word.
   DepthGuard guard(depth_);
   const quint64 call = ++calls_;
-  try {
+  RunLogged(ctx_, QStringLiteral("サーバー接続中エラー："), [&] {
     while (RunConnect(purpose, call) == Outcome::Restart) purpose = restartPurpose_;
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("サーバー接続中エラー："), e);
-  } catch (const std::exception& e) {
-    LogError(QStringLiteral("サーバー接続中エラー："), NetError(-1, QString::fromLocal8Bit(e.what())));
-  }
+  });
 }
 
 void ServerLink::Reconnect(quint32 purpose) {
@@ -242,27 +234,25 @@ void ServerLink::OnSocketError(QTcpSocket* socket) {
 void ServerLink::OnReadyRead(QTcpSocket* socket) {
   const auto frame = release_.Enter();
   if (socket != socket_) return;
-  try {
-    // Bytes that arrive while a handler below waits do not raise another
-    // signal for this socket, so read until nothing is left.
-    while (socket == socket_ && socket->bytesAvailable() > 0) {
-      buffer_ += socket->readAll();
-      ctx_.WriteLog(QStringLiteral("サーバーからデータを受信"), kLogDetail);
-      ctx_.SetStatus(QStringLiteral("サーバーからデータ受信中..."), kLogProgress);
-      qsizetype end;
-      while ((end = buffer_.indexOf("\r\n")) >= 0) {
-        const QByteArray line = buffer_.left(end);
-        buffer_.remove(0, end + 2);
-        HandleServerLine(cp932::toUnicode(line));
+  RunLogged(ctx_, QStringLiteral("データ受信中エラー："), [&] {
+      // Bytes that arrive while a handler below waits do not raise another
+      // signal for this socket, so read until nothing is left.
+      while (socket == socket_ && socket->bytesAvailable() > 0) {
+        buffer_ += socket->readAll();
+        ctx_.WriteLog(QStringLiteral("サーバーからデータを受信"), kLogDetail);
+        ctx_.SetStatus(QStringLiteral("サーバーからデータ受信中..."), kLogProgress);
+        qsizetype end;
+        while ((end = buffer_.indexOf("\r\n")) >= 0) {
+          const QByteArray line = buffer_.left(end);
+          buffer_.remove(0, end + 2);
+          HandleServerLine(cp932::toUnicode(line));
+        }
+        if (buffer_.size() > kMaxLineBytes && socket == socket_) {
+          buffer_.clear();
+          OnInvalidLine();
+        }
       }
-      if (buffer_.size() > kMaxLineBytes && socket == socket_) {
-        buffer_.clear();
-        OnInvalidLine();
-      }
-    }
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("データ受信中エラー："), e);
-  }
+  });
 }
 
 void ServerLink::OnDisconnected(QTcpSocket* socket) {
@@ -272,22 +262,20 @@ void ServerLink::OnDisconnected(QTcpSocket* socket) {
 }
 
 void ServerLink::HandleServerClose() {
-  try {
-    ctx_.WriteLog(QStringLiteral("サーバーから切断されました"), kLogProgress);
-    CloseServerSocket();
-    if (ctx_.net.linkPurpose != kPurposeNone) {
-      ctx_.WriteLog(QStringLiteral("処理中にサーバーから切断されました。再接続しています..."), kLogFailure);
-      ctx_.SetStatus(QStringLiteral("再接続中..."), kLogProgress);
-      Reconnect(ctx_.net.linkPurpose);
-    }
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("サーバ切断中エラー："), e);
-  }
+  RunLogged(ctx_, QStringLiteral("サーバ切断中エラー："), [&] {
+      ctx_.WriteLog(QStringLiteral("サーバーから切断されました"), kLogProgress);
+      CloseServerSocket();
+      if (ctx_.net.linkPurpose != kPurposeNone) {
+        ctx_.WriteLog(QStringLiteral("処理中にサーバーから切断されました。再接続しています..."), kLogFailure);
+        ctx_.SetStatus(QStringLiteral("再接続中..."), kLogProgress);
+        Reconnect(ctx_.net.linkPurpose);
+      }
+  });
 }
 
 void ServerLink::SendServerLine(const QString& text) {
   if (!IsServerConnected()) {
-    throw NetError(kErrNotConnected,
+    throw HandlerError(kErrNotConnected,
                    QStringLiteral("Wrong protocol or connection state for the requested transaction"));
   }
   socket_->write(cp932::fromUnicode(text + QStringLiteral("\r\n")));
@@ -316,17 +304,15 @@ ServerLine ParseServerLine(const QString& line) {
 }
 
 void ServerLink::HandleServerLine(const QString& line) {
-  try {
-    const ServerLine parsed = ParseServerLine(line);
-    if (!parsed.valid) {
-      OnInvalidLine();
-      return;
-    }
-    if (!parsed.codeIsNumber) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-    sequence_->DispatchServerResponse(parsed.code, parsed.arguments);
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("データ解析中エラー："), e);
-  }
+  RunLogged(ctx_, QStringLiteral("データ解析中エラー："), [&] {
+      const ServerLine parsed = ParseServerLine(line);
+      if (!parsed.valid) {
+        OnInvalidLine();
+        return;
+      }
+      if (!parsed.codeIsNumber) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+      sequence_->DispatchServerResponse(parsed.code, parsed.arguments);
+  });
 }
 
 }  // namespace orva

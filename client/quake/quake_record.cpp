@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/core/handler_error.h"
 #include "client/core/node_context.h"
 #include "client/quake/quake_text.h"
 #include "client/quake/ticker.h"
@@ -11,15 +12,8 @@ namespace orva::quake {
 
 using namespace protocol;
 
-namespace {
-
-constexpr int kErrSubscript = 9;      // a header field that is missing
-constexpr int kErrTypeMismatch = 13;  // a greatest intensity off the scale
-
-}  // namespace
-
 void QuakeRecord::LogError(int number, const QString& description) {
-  ctx_.WriteLog(QStringLiteral("ピアデータ処理中エラー：") + QString::number(number) + u' ' + description, kLogUnexpected);
+  LogHandlerError(ctx_, QStringLiteral("ピアデータ処理中エラー："), number, description);
 }
 
 void QuakeRecord::AcceptQuake(const QString& header, const QString& pointList) {

@@ -12,6 +12,7 @@
 #include "client/quake/intensity_map.h"
 #include "client/quake/map_view.h"
 #include "client/quake/tables.h"
+#include "client/core/icons.h"
 
 namespace orva::quake {
 

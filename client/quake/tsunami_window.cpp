@@ -7,6 +7,7 @@
 #include "client/quake/coast_map.h"
 #include "client/quake/map_view.h"
 #include "client/quake/tables.h"
+#include "client/core/icons.h"
 
 namespace orva::quake {
 

@@ -1,11 +1,10 @@
 #include "client/signed/signed_data.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 #include "platform/cp932.h"
 #include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva {
 
@@ -28,32 +27,18 @@ QByteArray DataMessage(const QString& expiryText, const QByteArray& dataBytes) {
 }  // namespace
 
 ExpiryTextError::ExpiryTextError(const QString& text)
-    : std::runtime_error("expiry text is not a date"), text_(text) {
-  description_ = QStringLiteral("日付の形式が正しくありません（") + text.left(40) +
-                 QStringLiteral("）");
-}
+    : HandlerError(kNumber, QStringLiteral("日付の形式が正しくありません（") + text.left(40) + QStringLiteral("）")),
+      text_(text) {}
 
 namespace {
 
-// Date and wall-clock time of an expiry text; throws ExpiryTextError.
-struct ExpiryFields {
-  QDate date;
-  QTime time;
-};
+using ExpiryFields = protocol::WireDateFields;
 
+// Date and wall-clock time of an expiry text; throws ExpiryTextError.
 ExpiryFields ReadExpiryFields(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^ *([0-9]{4})/([0-9]{1,2})/([0-9]{1,2})(?: +([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)? *$)"));
-  QString readable = text;
-  readable.replace(QLatin1Char('-'), QLatin1Char(':'));
-  const QRegularExpressionMatch m = pattern.match(readable);
-  if (!m.hasMatch()) throw ExpiryTextError(text);
-  const QDate date(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
-  const QTime time(m.capturedView(4).isEmpty() ? 0 : m.capturedView(4).toInt(),
-                   m.capturedView(5).isEmpty() ? 0 : m.capturedView(5).toInt(),
-                   m.capturedView(6).isEmpty() ? 0 : m.capturedView(6).toInt());
-  if (!date.isValid() || !time.isValid()) throw ExpiryTextError(text);
-  return {date, time};
+  const std::optional<ExpiryFields> fields = ReadWireDateFields(text);
+  if (!fields) throw ExpiryTextError(text);
+  return *fields;
 }
 
 qint64 MinuteIndex(const QDate& date, const QTime& time) {
@@ -70,10 +55,6 @@ bool Passed(const ExpiryFields& expiry, const QDateTime& now) {
 QDateTime ReadExpiryText(const QString& text) {
   const ExpiryFields fields = ReadExpiryFields(text);
   return QDateTime(fields.date, fields.time);
-}
-
-QString FormatExpiryText(const QDateTime& time) {
-  return time.toString(QStringLiteral("yyyy/MM/dd hh-mm-ss"));
 }
 
 bool ExpiryPassed(const QDateTime& expiry, const QDateTime& now) {
@@ -227,7 +208,7 @@ bool SignedData::VerifyPeerSigned(const QString& publicKey, const QString& keySi
 }
 
 QString SignedData::SignOwnReport(const QString& data, QString* signature) {
-  const QString expiry = FormatExpiryText(node_.ProtocolNow().addSecs(60));
+  const QString expiry = WriteWireDate(node_.ProtocolNow().addSecs(60));
   const QString& privateKey = node_.net.key.privateKey;
   QString signatureText;
   if (privateKey != QStringLiteral("Unknown")) {

@@ -103,7 +103,7 @@ QString NetworkServer::RegionCountArgument() const {
 std::optional<PeerKeyGrant> NetworkServer::GrantPeerKey() {
   if (!signer_ || !signer_->CanGrantKeys()) return std::nullopt;
   return signer_->GrantPeerKey(
-      ExpiryText(ProtocolTimeNow().addSecs(config_.keyLifetimeSec)));
+      protocol::WriteWireDate(ProtocolTimeNow().addSecs(config_.keyLifetimeSec)));
 }
 
 struct NetworkServer::Delivery {
@@ -131,7 +131,7 @@ void NetworkServer::Publish(int code, const QStringList& fields, PublishDone don
   if (!CanSign()) return fail(QStringLiteral("no data key: cannot sign"));
 
   const QString data = fields.join(QString());
-  const QString expiry = ExpiryText(ProtocolTimeNow().addSecs(config_.itemLifetimeSec));
+  const QString expiry = protocol::WriteWireDate(ProtocolTimeNow().addSecs(config_.itemLifetimeSec));
   const auto signature = signer_->SignData(data, expiry);
   if (!signature) return fail(QStringLiteral("signing failed"));
 

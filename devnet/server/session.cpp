@@ -174,7 +174,7 @@ void ServerSession::Handle(const QString& line) {
       return;
     case kReqProtocolTime:
       if (r.hasArgs) return Refuse(QStringLiteral("118 takes no arguments"));
-      Reply(kResProtocolTime, ExpiryText(ProtocolTimeNow()));
+      Reply(kResProtocolTime, protocol::WriteWireDate(ProtocolTimeNow()));
       return;
     case kReqEnd:
       Reply(kResComplete);

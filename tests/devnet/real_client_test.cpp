@@ -11,6 +11,7 @@
 #include "client/signed/built_in_keys.h"
 #include "client/signed/signed_data.h"
 #include "devnet_test_support.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet::test {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(RealClient, JoinEchoAndLeaveComplete) {
   EXPECT_EQ(node.ctx.net.totalPeers, 1);
   EXPECT_EQ(node.regionCounts, QStringList{QStringLiteral("250,1")});
   // The client's clock now runs on the network's time.
-  const auto clientNow = ParseExpiryText(ExpiryText(node.ctx.ProtocolNow()));
+  const auto clientNow = ParseExpiryText(protocol::WriteWireDate(node.ctx.ProtocolNow()));
   ASSERT_TRUE(clientNow);
   EXPECT_LE(std::abs(clientNow->secsTo(ProtocolTimeNow())), 2);
   // The key it holds verifies with the peer-key key built into the client.

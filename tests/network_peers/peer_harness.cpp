@@ -6,6 +6,7 @@
 #include "client/signed/built_in_keys.h"
 #include "platform/cp932.h"
 #include "platform/timing.h"
+#include "protocol/wire.h"
 
 namespace orva::test {
 
@@ -31,7 +32,7 @@ ItemSigner::ItemSigner() {
 }
 
 QString ItemSigner::Sign(const QString& data, int minutes) const {
-  const QString expiry = FormatExpiryText(QDateTime::currentDateTime().addSecs(60LL * minutes));
+  const QString expiry = protocol::WriteWireDate(QDateTime::currentDateTime().addSecs(60LL * minutes));
   const QByteArray message =
       crypto::ConcatBytes(cp932::fromUnicode(expiry), crypto::Md5(cp932::fromUnicode(data)));
   return QString::fromLatin1(crypto::Base64Encode(key_->Sign(message))) + QLatin1Char(':') + expiry;

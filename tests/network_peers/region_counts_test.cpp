@@ -35,7 +35,7 @@ TEST(RegionCounts, ABadPairChangesNothing) {
   counts.ApplyRegionCounts(QStringLiteral("101,3;105,2"));
   for (const char* bad : {"101,1;1000,2", "101,1;x,2", "101,1;0,2", "101,1;102", "101,2147483647;250,1",
                           "101,2147483647;102,1"}) {
-    EXPECT_THROW(counts.ApplyRegionCounts(QString::fromLatin1(bad)), NetError) << bad;
+    EXPECT_THROW(counts.ApplyRegionCounts(QString::fromLatin1(bad)), HandlerError) << bad;
     EXPECT_EQ(counts.TotalPeers(), 5) << bad;
     EXPECT_EQ(counts.RegionPeers(101), 3) << bad;
   }

@@ -30,10 +30,10 @@ struct NormalServer {
     if (code == "114") return one("234 1 1");
     if (code == "115") return one("235 1" + (peerEntries.isEmpty() ? QString() : " " + peerEntries.join(':')));
     if (code == "116") return one(QStringLiteral("236 1 %1").arg(total));
-    if (code == "117") return one("237 1 PRIV:PUB:" + WireDate(keyExpiry) + ":SIG");
-    if (code == "124") return one("244 1 PRIV2:PUB2:" + WireDate(keyExpiry.addDays(1)) + ":SIG2");
+    if (code == "117") return one("237 1 PRIV:PUB:" + WriteWireDate(keyExpiry) + ":SIG");
+    if (code == "124") return one("244 1 PRIV2:PUB2:" + WriteWireDate(keyExpiry.addDays(1)) + ":SIG2");
     if (code == "127") return one("247 1 " + regionCounts);
-    if (code == "118") return one("238 1 " + WireDate(networkTime));
+    if (code == "118") return one("238 1 " + WriteWireDate(networkTime));
     if (code == "119") return one("239 1");
     if (code == "123") return one("243 1");
     if (code == "128") return one("239 1");

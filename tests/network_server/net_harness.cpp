@@ -97,7 +97,6 @@ void ServerFarm::SendChunks(QTcpSocket* socket, QList<QByteArray> chunks) {
 
 QDateTime TestLocalNow() { return QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)); }
 
-QString WireDate(const QDateTime& t) { return t.toString(QStringLiteral("yyyy/MM/dd HH-mm-ss")); }
 
 TestNode::TestNode(const QStringList& servers, quint16 port) {
   ctx.programFolder = QStringLiteral("/tmp/");

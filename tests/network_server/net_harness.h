@@ -19,6 +19,7 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "tests/support/recording_ui.h"
+#include "protocol/wire.h"
 
 namespace orva::test {
 
@@ -97,8 +98,8 @@ struct TestNode {
 
 // The fixed local clock of the test nodes.
 QDateTime TestLocalNow();
-// A date as the wire carries it: "yyyy/MM/dd HH-mm-ss".
-QString WireDate(const QDateTime& t);
+// A date as the wire carries it.
+using protocol::WriteWireDate;
 
 // A server whose accept queue is full: the connect never completes, as with
 // a host that does not answer.

@@ -6,6 +6,7 @@
 
 #include "client/quake/tables.h"
 #include "platform/cp932.h"
+#include "client/core/icons.h"
 
 namespace orva {
 namespace {

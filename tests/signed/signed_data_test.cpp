@@ -7,6 +7,7 @@
 
 #include "client/signed/signed_data.h"
 #include "platform/cp932.h"
+#include "protocol/wire.h"
 
 namespace orva {
 namespace {
@@ -101,7 +102,7 @@ TEST(ExpiryText, ReadsFormatsAndRefuses) {
             QDateTime(QDate(2026, 12, 11), QTime(12, 0, 30)));
   EXPECT_EQ(ReadExpiryText(QStringLiteral("2026/1/5 3-04")), QDateTime(QDate(2026, 1, 5), QTime(3, 4)));
   EXPECT_EQ(ReadExpiryText(QStringLiteral("2026/01/05")), QDateTime(QDate(2026, 1, 5), QTime(0, 0)));
-  EXPECT_EQ(FormatExpiryText(QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))),
+  EXPECT_EQ(protocol::WriteWireDate(QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))),
             QStringLiteral("2027/01/02 03-04-05"));
   for (const char* bad : {"", "abc", "2026/13/01 00-00-00", "2026/02/30 10-00-00",
                           "2026/12/11 24-00-00", "2026/12/11 12-60-00", "2026-12-11 12-00-00",
@@ -333,7 +334,7 @@ TEST_F(PeerSigned, RefusalsAndTheirLines) {
       {"data altered", [](PeerSigned& t) { t.data_ += QStringLiteral("改"); },
        QStringLiteral("データ署名の検証失敗"), 3},
       {"data expiry altered",
-       [](PeerSigned& t) { t.dataExpiry_ = FormatExpiryText(kNoon.addSecs(61)); },
+       [](PeerSigned& t) { t.dataExpiry_ = protocol::WriteWireDate(kNoon.addSecs(61)); },
        QStringLiteral("データ署名の検証失敗"), 3},
   };
   ASSERT_TRUE(bigKey);
