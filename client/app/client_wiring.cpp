@@ -16,7 +16,22 @@
 #include "client/signed/signed_data.h"
 #include "protocol/codes.h"
 
-namespace orva {
+namespace orva::app {
+
+using orva::core::ClientNode;
+using orva::core::LogHandlerError;
+using orva::core::NodeContext;
+using orva::core::NodeHooks;
+using orva::core::NodeOptions;
+using orva::network::ClientNetworkProfile;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::network::RelayHooks;
+using orva::network::ServerLink;
+using orva::quake::Tables;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
 
 using namespace protocol;
 
@@ -70,7 +85,7 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.loadTables = [this] { LoadTables(); };
   hooks.createPeerSockets = [this] { peers_->CreateSlots(); };
   hooks.sweepPeerSlots = [this] { peers_->SweepSlots(); };
-  hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
+  hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer_SendData(line, 0); };
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
   hooks.stopOgg = [this] { node_.Ogg().End(); };
 }
@@ -94,4 +109,4 @@ void ClientWiring::LoadTables() {
   }
 }
 
-}  // namespace orva
+}  // namespace orva::app

@@ -10,22 +10,38 @@
 
 #include "client/core/client_node.h"
 
-namespace orva {
-
+namespace orva::network {
 struct NetworkProfile;
 class PeerLinks;
 class PeerRelay;
 class ServerLink;
+}  // namespace orva::network
+namespace orva::signing {
 class SignedData;
+}  // namespace orva::signing
+namespace orva::quake {
 class Tables;
-
-namespace quake {
 class QuakeRecord;
 class TsunamiRecord;
 class QuakeScreen;
 class TsunamiScreen;
 class TablesAssets;
-}  // namespace quake
+}  // namespace orva::quake
+
+namespace orva::app {
+
+using orva::core::ClientNode;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::network::ServerLink;
+using orva::quake::QuakeRecord;
+using orva::quake::QuakeScreen;
+using orva::quake::Tables;
+using orva::quake::TablesAssets;
+using orva::quake::TsunamiRecord;
+using orva::quake::TsunamiScreen;
+using orva::signing::SignedData;
 
 class ClientWiring {
  public:
@@ -67,4 +83,4 @@ class ClientWiring {
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
 };
 
-}  // namespace orva
+}  // namespace orva::app

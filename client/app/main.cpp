@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  orva::NodeOptions options;
+  orva::core::NodeOptions options;
   options.headless = headless;
   options.programFolder = cmd.folder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                : QFileInfo(cmd.folder).absoluteFilePath();
@@ -88,30 +88,30 @@ int main(int argc, char** argv) {
   options.servers = cmd.servers;
   options.bindAddress = cmd.bind;
 
-  orva::ClientNode node(options);
-  orva::ClientWiring wiring(node);
+  orva::core::ClientNode node(options);
+  orva::app::ClientWiring wiring(node);
   if (headless || cmd.logStdout)
-    node.Context().log.SetEcho([](const QString& line) { orva::PrintLine(line); });
+    node.Context().log.SetEcho([](const QString& line) { orva::app::PrintLine(line); });
 
-  std::unique_ptr<orva::HeadlessUi> headlessUi;
-  std::unique_ptr<orva::MainWindow> window;
+  std::unique_ptr<orva::app::HeadlessUi> headlessUi;
+  std::unique_ptr<orva::app::MainWindow> window;
   std::unique_ptr<orva::quake::BulletinWidgets> bulletins;
   if (headless) {
-    headlessUi = std::make_unique<orva::HeadlessUi>(node);
+    headlessUi = std::make_unique<orva::app::HeadlessUi>(node);
     headlessUi->Attach();
   } else {
-    window = std::make_unique<orva::MainWindow>(node);
+    window = std::make_unique<orva::app::MainWindow>(node);
     window->Attach();
     bulletins = std::make_unique<orva::quake::BulletinWidgets>(wiring.Assets());
     bulletins->boxes = window.get();
-    bulletins->applicationTitle = orva::ClientNode::WindowTitle();
+    bulletins->applicationTitle = orva::core::ClientNode::WindowTitle();
     wiring.AttachScreens(bulletins.get(), bulletins.get());
     window->unloadSecondaryWindows = [&bulletins] { bulletins->Unload(); };
   }
   // A signal from the system closes the program like any close that does
   // not come from the close box; a second one ends it at once.
-  orva::OnTerminationSignal([&node] {
-    if (node.Context().life.quitState != protocol::kRunning) node.Exit();
+  orva::platform::OnTerminationSignal([&node] {
+    if (node.Context().life.quitState != orva::protocol::kRunning) node.Exit();
     else node.CloseRequested(false);
   });
 

@@ -14,7 +14,17 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::core {
+
+using orva::platform::ControlWindowExists;
+using orva::platform::FindFileNoCase;
+using orva::platform::InstanceLock;
+using orva::platform::OpenWithDesktop;
+using orva::platform::ProcessEventsAndSleep;
+using orva::platform::SendControlRequest;
+using orva::platform::StartProgram;
+using orva::platform::TickCount;
+using orva::platform::WaitMs;
 
 using namespace protocol;
 
@@ -323,4 +333,4 @@ void ClientNode::RunCommand(Command command) {
   }
 }
 
-}  // namespace orva
+}  // namespace orva::core

@@ -5,7 +5,7 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::core {
 
 QString ErrorLine(const QString& context, int number, const QString& description) {
   return context + QString::number(number) + u' ' + description;
@@ -28,4 +28,4 @@ const QString& FieldAt(const QStringList& fields, qsizetype index) {
   return fields[index];
 }
 
-}  // namespace orva
+}  // namespace orva::core

@@ -9,7 +9,7 @@
 
 #include "client/core/node_context.h"
 
-namespace orva {
+namespace orva::core {
 
 // Error numbers that handlers log.
 inline constexpr int kErrOverflow = 6;        // a sum beyond its type
@@ -51,4 +51,4 @@ qint64 IntegerField(const QString& text);
 // the list is shorter.
 const QString& FieldAt(const QStringList& fields, qsizetype index);
 
-}  // namespace orva
+}  // namespace orva::core

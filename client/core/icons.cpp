@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QPixmap>
 
-namespace orva {
+namespace orva::core {
 namespace {
 
 QImage ReadIcon(const QString& name) {
@@ -40,4 +40,4 @@ QIcon LoadPluginTrayIcon(int index) { return IconOf(LoadPluginTrayImage(index));
 QIcon LoadProgramIcon() { return ProgramIcon(QStringLiteral("client")); }
 QIcon LoadPluginProgramIcon() { return ProgramIcon(QStringLiteral("plugin")); }
 
-}  // namespace orva
+}  // namespace orva::core

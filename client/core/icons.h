@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QImage>
 
-namespace orva {
+namespace orva::core {
 
 // Null image or empty icon for an index out of range.
 QImage LoadTrayImage(int index);
@@ -16,4 +16,4 @@ QIcon LoadPluginTrayIcon(int index);
 QIcon LoadProgramIcon();
 QIcon LoadPluginProgramIcon();
 
-}  // namespace orva
+}  // namespace orva::core

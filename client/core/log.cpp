@@ -1,6 +1,6 @@
 #include "log.h"
 
-namespace orva {
+namespace orva::core {
 
 void Log::SetViews(LogView* logView, StatusView* statusView) {
   logView_ = logView;
@@ -44,4 +44,4 @@ void StatusPanel::SetView(StatusView* view) {
   for (int i = 1; i < 5; ++i) view_->ShowStatusValue(static_cast<StatusField>(i), values_[i]);
 }
 
-}  // namespace orva
+}  // namespace orva::core

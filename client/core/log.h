@@ -9,7 +9,7 @@
 #include "client/core/protocol_clock.h"
 #include "client/core/ui.h"
 
-namespace orva {
+namespace orva::core {
 
 class Log {
  public:
@@ -60,4 +60,4 @@ class StatusPanel {
   StatusView* view_ = nullptr;
 };
 
-}  // namespace orva
+}  // namespace orva::core

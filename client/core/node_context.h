@@ -13,7 +13,7 @@
 #include "client/core/ui.h"
 #include "protocol/codes.h"
 
-namespace orva {
+namespace orva::core {
 
 struct PeerKey {
   QString privateKey = QStringLiteral("Unknown");  // as the server sent it
@@ -60,4 +60,4 @@ struct NodeContext {
   }
 };
 
-}  // namespace orva
+}  // namespace orva::core

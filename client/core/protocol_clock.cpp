@@ -1,6 +1,6 @@
 #include "client/core/protocol_clock.h"
 
-namespace orva {
+namespace orva::core {
 
 QDateTime ProtocolClock::LocalNow() const {
   return clock_ ? clock_() : QDateTime::currentDateTime();
@@ -11,4 +11,4 @@ QDateTime ProtocolClock::ProtocolNow() const {
   return protocolOffset != 0 ? now.addSecs(protocolOffset) : now;
 }
 
-}  // namespace orva
+}  // namespace orva::core

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace orva {
+namespace orva::core {
 
 // Local date-time source; tests replace it to stand on a minute boundary.
 using LocalClock = std::function<QDateTime()>;
@@ -24,4 +24,4 @@ class ProtocolClock {
   LocalClock clock_;
 };
 
-}  // namespace orva
+}  // namespace orva::core

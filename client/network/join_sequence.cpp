@@ -8,7 +8,23 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::FieldAt;
+using orva::core::HandlerError;
+using orva::core::IntegerField;
+using orva::core::LogHandlerError;
+using orva::core::MenuEntry;
+using orva::core::NetworkState;
+using orva::core::NodeContext;
+using orva::core::PeerKey;
+using orva::core::RunLogged;
+using orva::core::Settings;
+using orva::core::StatusField;
+using orva::core::kErrTypeMismatch;
 
 using namespace protocol;
 
@@ -388,4 +404,4 @@ void JoinSequence::OnBusy() {
   link_.HandleServerClose();
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -13,7 +13,9 @@
 #include "client/core/node_context.h"
 #include "client/network/network_profile.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
 
 class PeerLinks;
 class ServerLink;
@@ -60,4 +62,4 @@ class JoinSequence {
   std::function<void(const QString&)> regionCounts_;
 };
 
-}  // namespace orva
+}  // namespace orva::network

@@ -4,7 +4,9 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::kBuildRevision;
 
 using namespace protocol;
 
@@ -47,4 +49,4 @@ NetworkProfile ChatNetworkProfile() {
   return p;
 }
 
-}  // namespace orva
+}  // namespace orva::network

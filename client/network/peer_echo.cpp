@@ -11,7 +11,13 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::kErrPathNotFound;
+
+namespace cp932 = orva::platform::cp932;
 
 using namespace protocol;
 
@@ -58,4 +64,4 @@ void PeerEcho::RecordOwnReply(qint64 hopsReceived, const QString& rest) {
   file.write(cp932::fromUnicode(line));
 }
 
-}  // namespace orva
+}  // namespace orva::network

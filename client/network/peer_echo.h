@@ -13,7 +13,9 @@
 
 #include "client/core/node_context.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
 
 class PeerLinks;
 
@@ -61,4 +63,4 @@ class PeerEcho {
   QString debugFolder_ = QStringLiteral("/tmp/Temp/");
 };
 
-}  // namespace orva
+}  // namespace orva::network

@@ -10,7 +10,16 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::IntegerField;
+using orva::core::NodeContext;
+using orva::core::RunLogged;
+using orva::core::StatusField;
+using orva::platform::TickCount;
+using orva::platform::WaitMs;
+
+namespace cp932 = orva::platform::cp932;
 
 using namespace protocol;
 namespace {
@@ -173,12 +182,12 @@ void PeerLinks::CloseHandling(int slot) {
   });
 }
 
-void PeerLinks::wsPeer__RequestError(int slot) {
+void PeerLinks::wsPeer_RequestError(int slot) {
   if (!Valid(slot) || !slots_[slot].socket) return;
   CloseHandling(slot);
 }
 
-bool PeerLinks::wsPeer__MultiSessionCheck(const QHostAddress& address, int exceptIndex) const {
+bool PeerLinks::wsPeer_MultiSessionCheck(const QHostAddress& address, int exceptIndex) const {
   const QHostAddress wanted = Normalised(address);
   for (int i = 1; i < static_cast<int>(slots_.size()); ++i) {
     if (i == exceptIndex || !InUse(i)) continue;
@@ -268,7 +277,7 @@ void PeerLinks::OnIncoming() {
       SendLine(slot, Line(kPeerGreeting, profile_.identity));
       ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れました"), kLogProgress);
       const QHostAddress remote = Normalised(socket->peerAddress());
-      if (remote == QHostAddress(QHostAddress::LocalHost) || wsPeer__MultiSessionCheck(remote, slot)) {
+      if (remote == QHostAddress(QHostAddress::LocalHost) || wsPeer_MultiSessionCheck(remote, slot)) {
         ctx_.WriteLog(QStringLiteral("ループバックまたは多重セッションを検出しました"), kLogDetail);
         ReleaseSlot(slot);
       } else {
@@ -377,7 +386,7 @@ void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
   slots_[slot].reading = false;
   if (slots_[slot].buffer.size() > kMaxLineBytes) {
     ctx_.WriteLog(QStringLiteral("ピアからのデータが長すぎるため切断します"), kLogAttention);
-    wsPeer__RequestError(slot);
+    wsPeer_RequestError(slot);
   }
 }
 
@@ -427,7 +436,7 @@ bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
   switch (code) {
     case kPeerGreeting:
       if (fields.size() != 3 || slots_[slot].stage != kChildConnected) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else if (VersionOk(fields[0], profile_.minProtocolVersion)) {
         slots_[slot].stage = kChildVersionOk;
         ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（子として）"), kLogDetail);
@@ -438,7 +447,7 @@ bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
       return true;
     case kPeerVersionReply:
       if (fields.size() != 3 || slots_[slot].stage != kParentAccepted) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else if (VersionOk(fields[0], profile_.minProtocolVersion)) {
         slots_[slot].stage = kParentVersionOk;
         ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（親として）"), kLogDetail);
@@ -449,7 +458,7 @@ bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
       return true;
     case kPeerAskPeerId:
       if (slots_[slot].stage != kChildVersionOk) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else {
         ctx_.WriteLog(QStringLiteral("ピアIDを送信し、子としての接続処理が完了"), kLogDetail);
         slots_[slot].stage = kChildComplete;
@@ -458,7 +467,7 @@ bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
       return true;
     case kPeerOwnPeerId:
       if (fields.size() != 1 || slots_[slot].stage != kParentVersionOk) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else {
         const qint64 id = IntegerField(fields[0]);
         ctx_.WriteLog(QStringLiteral("ピアIDを受信し、親としての接続処理が完了"), kLogDetail);
@@ -477,4 +486,4 @@ bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
   }
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -8,7 +8,15 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::IntegerField;
+using orva::core::LogHandlerError;
+using orva::core::NodeContext;
+using orva::core::RunLogged;
+using orva::core::kErrSubscript;
+using orva::signing::SignedData;
 
 using namespace protocol;
 
@@ -48,7 +56,7 @@ bool PeerRelay::Relayed(int code) const {
 
 bool PeerRelay::CheckFields(const QStringList& fields, int wanted, int slot) {
   if (wanted < 0 || fields.size() == wanted) return true;
-  links_.wsPeer__RequestError(slot);
+  links_.wsPeer_RequestError(slot);
   return false;
 }
 
@@ -84,7 +92,7 @@ void PeerRelay::LearnNetworkSize(const QStringList& f) {
 }
 
 void PeerRelay::Forward(int code, qint64 hops, const QString& rest, int slot) {
-  wsPeer__SendData(RelayLine(code, hops, rest), slot);
+  wsPeer_SendData(RelayLine(code, hops, rest), slot);
 }
 
 void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
@@ -168,7 +176,7 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
       if (!links_.IsClosed(target)) {
         links_.SendLine(target, line);
       } else {
-        wsPeer__SendData(line, slot);
+        wsPeer_SendData(line, slot);
       }
       break;
     }
@@ -180,7 +188,7 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
 
 // ---------------------------------------------------------------- sending
 
-void PeerRelay::wsPeer__SendData(const QString& line, int excludeSlot) {
+void PeerRelay::wsPeer_SendData(const QString& line, int excludeSlot) {
   ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), kLogDetail);
   if (static_cast<int>(queue_.size()) >= kMaxQueuedLines) {
     ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), kLogAttention);
@@ -216,4 +224,4 @@ void PeerRelay::DrainQueue() {
   });
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -9,7 +9,14 @@
 #include "client/network/server_link.h"
 #include "protocol/codes.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::StatusField;
+using orva::core::kErrOverflow;
+using orva::core::kErrSubscript;
+using orva::core::kErrTypeMismatch;
 
 using namespace protocol;
 
@@ -74,4 +81,4 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
   ctx_.WriteLog(QStringLiteral("ピア分布図をセットしました"), kLogProgress);
 }
 
-}  // namespace orva
+}  // namespace orva::network

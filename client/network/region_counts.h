@@ -14,7 +14,9 @@
 
 #include "client/core/node_context.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
 
 class RegionCounts {
  public:
@@ -63,4 +65,4 @@ class RegionCounts {
   std::function<void(const QString&, bool)> toPlugins_;
 };
 
-}  // namespace orva
+}  // namespace orva::network

@@ -13,7 +13,15 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::RunLogged;
+using orva::core::kErrTypeMismatch;
+using orva::platform::TickCount;
+
+namespace cp932 = orva::platform::cp932;
 
 using namespace protocol;
 
@@ -315,4 +323,4 @@ void ServerLink::HandleServerLine(const QString& line) {
   });
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -25,7 +25,10 @@
 #include "client/network/network_profile.h"
 #include "platform/deferred_release.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
+using orva::platform::DeferredRelease;
 
 class JoinSequence;
 class PeerLinks;
@@ -158,4 +161,4 @@ class ServerLink : public QObject {
   quint32 restartPurpose_ = 0;
 };
 
-}  // namespace orva
+}  // namespace orva::network

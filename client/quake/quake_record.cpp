@@ -10,6 +10,12 @@
 
 namespace orva::quake {
 
+using orva::core::LogHandlerError;
+using orva::core::MenuEntry;
+using orva::core::Settings;
+using orva::core::kErrSubscript;
+using orva::core::kErrTypeMismatch;
+
 using namespace protocol;
 
 void QuakeRecord::LogError(int number, const QString& description) {

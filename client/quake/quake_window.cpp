@@ -16,6 +16,8 @@
 
 namespace orva::quake {
 
+using orva::core::LoadProgramIcon;
+
 namespace {
 
 QLabel* ValueLabel(QWidget* parent) {

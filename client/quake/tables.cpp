@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QStringList>
 
-namespace orva {
+namespace orva::quake {
 namespace {
 
 const QString kPrefix = QStringLiteral(":/orva/");
@@ -162,4 +162,4 @@ QImage LoadBitmap(const QString& name) {
 }
 
 
-}  // namespace orva
+}  // namespace orva::quake

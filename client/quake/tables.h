@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace orva {
+namespace orva::quake {
 
 // A table text that cannot be loaded: a region code outside 1 to 999, a row
 // with missing columns or a number that does not read. Loading stops at the
@@ -119,4 +119,4 @@ QImage LoadResourcePicture(int id);
 // "TW_LV3", "QU_" + three-digit region code. Null when there is none.
 QImage LoadBitmap(const QString& name);
 
-}  // namespace orva
+}  // namespace orva::quake

@@ -11,6 +11,8 @@
 
 namespace orva::quake {
 
+using orva::core::LoadProgramIcon;
+
 namespace {
 
 constexpr int kMargin = 6;

@@ -6,7 +6,13 @@
 #include "protocol/codes.h"
 #include "protocol/wire.h"
 
-namespace orva {
+namespace orva::signing {
+
+using orva::core::HandlerError;
+using orva::core::Log;
+using orva::core::NodeContext;
+
+namespace cp932 = orva::platform::cp932;
 
 using namespace protocol;
 
@@ -17,7 +23,6 @@ QByteArray Bytes(const QString& text) { return cp932::fromUnicode(text); }
 // The elapsed-time figures of the check lines. The timer behind them is
 // inert, so every figure is 0.
 constexpr int kElapsedMs = 0;
-
 
 // bytes(expiry text) + MD5(bytes(data)): the message of every data signature.
 QByteArray DataMessage(const QString& expiryText, const QByteArray& dataBytes) {
@@ -228,4 +233,4 @@ QString SignedData::SignOwnReport(const QString& data, QString* signature) {
   return signatureText + QLatin1Char(':') + expiry;
 }
 
-}  // namespace orva
+}  // namespace orva::signing

@@ -33,7 +33,12 @@
 #include "client/signed/built_in_keys.h"
 #include "client/signed/crypto.h"
 
-namespace orva {
+namespace orva::signing {
+
+using orva::core::HandlerError;
+using orva::core::Log;
+using orva::core::NodeContext;
+using orva::core::kErrTypeMismatch;
 
 // An expiry text that cannot be read as a date and time.
 class ExpiryTextError : public HandlerError {
@@ -154,4 +159,4 @@ class SignedData {
   crypto::UniformSource uniform_;
 };
 
-}  // namespace orva
+}  // namespace orva::signing

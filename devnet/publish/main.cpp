@@ -15,6 +15,12 @@ using namespace orva::devnet;
 
 namespace {
 
+using orva::devnet::AdminRequest;
+using orva::devnet::Bulletin;
+using orva::devnet::FormatAdminRequest;
+using orva::devnet::LoadBulletinFile;
+using orva::devnet::kDefaultAdminPort;
+
 void Print(const QString& text) {
   std::fputs(text.toUtf8().constData(), stdout);
   std::fputc('\n', stdout);
@@ -107,7 +113,7 @@ int main(int argc, char** argv) {
     Fail(QStringLiteral("cannot reach the server's admin port %1: %2").arg(port).arg(socket.errorString()));
     return 1;
   }
-  socket.write(orva::cp932::fromUnicode(FormatAdminRequest(request)) + "\r\n");
+  socket.write(orva::platform::cp932::fromUnicode(FormatAdminRequest(request)) + "\r\n");
   socket.flush();
 
   QElapsedTimer clock;
@@ -122,7 +128,7 @@ int main(int argc, char** argv) {
     buffer.append(socket.readAll());
     qsizetype at;
     while ((at = buffer.indexOf("\r\n")) >= 0) {
-      const QString line = orva::cp932::toUnicode(buffer.left(at));
+      const QString line = orva::platform::cp932::toUnicode(buffer.left(at));
       buffer.remove(0, at + 2);
       if (line.startsWith(QStringLiteral("INFO "))) {
         Print(line.mid(5));

@@ -14,6 +14,8 @@
 
 namespace orva::devnet {
 
+namespace cp932 = orva::platform::cp932;
+
 using namespace protocol;
 
 NetworkServer::NetworkServer(ServerConfig config, QObject* parent)

@@ -9,6 +9,8 @@
 
 namespace orva::devnet {
 
+namespace cp932 = orva::platform::cp932;
+
 using namespace protocol;
 
 namespace {

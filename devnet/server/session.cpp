@@ -13,6 +13,8 @@
 
 namespace orva::devnet {
 
+namespace cp932 = orva::platform::cp932;
+
 using namespace protocol;
 
 ServerSession::ServerSession(QTcpSocket* socket, NetworkServer* server, quint64 number)

@@ -2,7 +2,7 @@
 
 #include "platform/cp932.h"
 
-using namespace orva;
+namespace cp932 = orva::platform::cp932;
 
 TEST(Cp932, RoundTripsJapaneseAndUsesWindowsMappings) {
   const QString text = QStringLiteral("地震情報～－①");

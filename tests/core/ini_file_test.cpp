@@ -9,6 +9,15 @@
 using namespace orva;
 
 namespace {
+
+using orva::platform::FindFileNoCase;
+using orva::platform::GetProfileInt;
+using orva::platform::GetProfileString;
+using orva::platform::IniDocument;
+using orva::platform::LeadingInteger;
+using orva::platform::WriteProfileString;
+
+namespace cp932 = orva::platform::cp932;
 QByteArray Sjis(const char* utf8) { return cp932::fromUnicode(QString::fromUtf8(utf8)); }
 }  // namespace
 

@@ -15,6 +15,16 @@ using orva::test::RecordingUi;
 
 namespace {
 
+using orva::core::BoxAnswer;
+using orva::core::ClientNode;
+using orva::core::Command;
+using orva::core::Log;
+using orva::core::NodeContext;
+using orva::core::NodeOptions;
+using orva::core::StatusField;
+using orva::platform::WaitMs;
+
+namespace cp932 = orva::platform::cp932;
 
 class Lifecycle : public ::testing::Test {
  protected:

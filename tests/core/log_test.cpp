@@ -5,6 +5,12 @@
 using namespace orva;
 
 namespace {
+
+using orva::core::Log;
+using orva::core::LogView;
+using orva::core::ProtocolClock;
+using orva::core::StatusField;
+using orva::core::StatusView;
 struct RecordingView : LogView, StatusView {
   QString box;
   QString status;

@@ -26,6 +26,17 @@ using namespace orva;
 
 namespace {
 
+using orva::app::MainWindow;
+using orva::core::ClientNode;
+using orva::core::Command;
+using orva::core::Log;
+using orva::core::MenuEntry;
+using orva::core::NodeOptions;
+using orva::core::StatusField;
+using orva::platform::ControlWindowExists;
+using orva::platform::SendControlRequest;
+using orva::platform::WaitMs;
+
 // Entries with separators as "-" and hidden or disabled entries marked.
 QStringList Layout(const QList<QAction*>& actions) {
   QStringList t;

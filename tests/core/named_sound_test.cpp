@@ -9,6 +9,9 @@
 using namespace orva;
 
 namespace {
+
+using orva::core::NamedSound;
+using orva::core::WavPlayer;
 struct RecordingWav : WavPlayer {
   QStringList played;
   void PlayAsync(const QString& path) override { played << path; }

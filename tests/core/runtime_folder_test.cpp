@@ -14,6 +14,8 @@
 using namespace orva;
 
 namespace {
+
+using orva::platform::RuntimeFolder;
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
  public:

@@ -12,6 +12,20 @@ using namespace orva;
 
 namespace {
 
+using orva::core::BuildVersionNumber;
+using orva::core::LoadSettings;
+using orva::core::ProfileError;
+using orva::core::SaveSettings;
+using orva::core::SettingKey;
+using orva::core::SettingKeys;
+using orva::core::Settings;
+using orva::core::SettingsFileExists;
+using orva::core::cProfile;
+using orva::core::cProfileSection;
+using orva::core::kSettingsFileName;
+
+namespace cp932 = orva::platform::cp932;
+
 class SettingsFile : public ::testing::Test {
  protected:
   QString Folder() const { return dir_.path() + QLatin1Char('/'); }

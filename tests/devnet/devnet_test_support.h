@@ -16,6 +16,10 @@
 
 namespace orva::devnet::test {
 
+using orva::platform::ProcessEventsAndSleep;
+
+namespace cp932 = orva::platform::cp932;
+
 inline constexpr char kClientId[] = "0.32:Orva_Client:Beta3_Rev1011";
 
 inline QString KeyDir() { return QStringLiteral(ORVA_SOURCE_DIR "/devnet/keys"); }

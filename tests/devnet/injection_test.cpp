@@ -7,6 +7,11 @@
 #include "devnet_test_support.h"
 
 namespace orva::devnet::test {
+
+using orva::platform::WaitMs;
+
+namespace crypto = orva::signing::crypto;
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 class Injection : public ::testing::Test {

@@ -14,6 +14,23 @@
 #include "protocol/wire.h"
 
 namespace orva::devnet::test {
+
+using orva::core::NodeContext;
+using orva::core::PeerKey;
+using orva::network::ClientNetworkProfile;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::RegionCounts;
+using orva::network::ServerLink;
+using orva::protocol::kPurposeEcho;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeLeave;
+using orva::protocol::kPurposeNone;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
+
+namespace crypto = orva::signing::crypto;
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 quint16 FreePort(const QString& address) {

@@ -8,6 +8,11 @@
 #include "peer_harness.h"
 
 namespace orva::test {
+
+using orva::core::NodeContext;
+using orva::network::ServerLink;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeNone;
 namespace {
 
 TEST(DevnetPropagation, PublishedQuakeReachesEveryClient) {

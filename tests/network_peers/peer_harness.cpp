@@ -10,6 +10,19 @@
 
 namespace orva::test {
 
+using orva::network::ClientNetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::network::RelayHooks;
+using orva::platform::ProcessEventsAndSleep;
+using orva::protocol::Line;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
+using orva::signing::crypto::Sign;
+
+namespace crypto = orva::signing::crypto;
+namespace cp932 = orva::platform::cp932;
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();

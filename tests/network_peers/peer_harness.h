@@ -21,6 +21,15 @@
 
 namespace orva::test {
 
+using orva::core::NodeContext;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::signing::SignedData;
+using orva::signing::crypto::Sign;
+
+namespace crypto = orva::signing::crypto;
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void Pump(int ms);
 

@@ -6,6 +6,11 @@
 #include "platform/cp932.h"
 
 namespace orva::test {
+
+using orva::core::StatusField;
+using orva::network::PeerLinks;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 TEST(PeerLinks, HandshakeCompletesInBothRoles) {

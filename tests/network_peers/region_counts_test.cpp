@@ -4,6 +4,11 @@
 #include "client/network/server_link.h"
 
 namespace orva {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::StatusField;
+using orva::network::RegionCounts;
 namespace {
 
 TEST(RegionCounts, SumsBlocksAndTotal) {

@@ -8,6 +8,8 @@
 #include "peer_harness.h"
 
 namespace orva::test {
+
+using orva::network::BulletinFilter;
 namespace {
 
 // A node with two complete scripted children (IDs 41, 42) and one that
@@ -186,7 +188,7 @@ TEST(Relay, NodesRelayAlongAChainAndPaceTheirSends) {
     EXPECT_EQ(chain[i]->accepted[0].hops, i + 2);
   }
   // Keep-alive to every complete link, paced by the queue.
-  chain[1]->relay->wsPeer__SendData(QStringLiteral("611 1"), 0);
+  chain[1]->relay->wsPeer_SendData(QStringLiteral("611 1"), 0);
   EXPECT_EQ(chain[1]->relay->QueuedLines(), 1);
   ASSERT_TRUE(WaitUntil([&] { return chain[1]->relay->QueuedLines() == 0; }));
 }

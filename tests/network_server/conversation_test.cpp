@@ -9,6 +9,20 @@
 #include "net_harness.h"
 
 namespace orva::test {
+
+using orva::core::BoxIcon;
+using orva::core::MenuEntry;
+using orva::core::NetworkState;
+using orva::core::NodeContext;
+using orva::core::StatusField;
+using orva::network::ServerLink;
+using orva::protocol::WriteWireDate;
+using orva::protocol::kPurposeEcho;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeLeave;
+using orva::protocol::kPurposeNone;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 const QString kHello = QStringLiteral("131 1 0.32:Orva_Client:Beta3_Rev1011");

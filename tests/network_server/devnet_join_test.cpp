@@ -8,6 +8,13 @@
 #include "net_harness.h"
 
 namespace orva::test {
+
+using orva::core::NetworkState;
+using orva::core::StatusField;
+using orva::protocol::kPurposeEcho;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeLeave;
+using orva::protocol::kPurposeNone;
 namespace {
 
 TEST(DevnetServer, JoinEchoAndLeave) {

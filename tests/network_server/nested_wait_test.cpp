@@ -14,6 +14,10 @@
 #include "platform/timing.h"
 
 namespace orva::test {
+
+using orva::platform::WaitMs;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeLeave;
 namespace {
 
 // What the program does on exit while joined: leave, and wait for the peer

@@ -8,6 +8,10 @@
 
 namespace orva::test {
 
+using orva::network::ClientNetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::ServerLink;
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
@@ -96,7 +100,6 @@ void ServerFarm::SendChunks(QTcpSocket* socket, QList<QByteArray> chunks) {
 }
 
 QDateTime TestLocalNow() { return QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)); }
-
 
 TestNode::TestNode(const QStringList& servers, quint16 port) {
   ctx.programFolder = QStringLiteral("/tmp/");

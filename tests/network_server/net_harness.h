@@ -23,6 +23,11 @@
 
 namespace orva::test {
 
+using orva::core::NodeContext;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::ServerLink;
+
 // Processes events until `done` holds or `timeoutMs` passed.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Processes events for `ms` milliseconds.

@@ -10,6 +10,17 @@
 #include "net_harness.h"
 
 namespace orva::test {
+
+using orva::network::ChatNetworkProfile;
+using orva::network::ClientNetworkProfile;
+using orva::network::DrawServerIndex;
+using orva::network::NetworkProfile;
+using orva::network::ParseServerLine;
+using orva::network::ServerLine;
+using orva::network::SplitServerList;
+using orva::protocol::kPurposeEcho;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeLeave;
 namespace {
 
 struct LineCase {

@@ -14,6 +14,8 @@
 #include "client/core/ogg_player.h"
 
 namespace orva {
+
+using orva::core::OggPlayer;
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,6 +6,8 @@
 #include "qstring_print.h"
 
 namespace orva::quake {
+
+using orva::core::Settings;
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");

@@ -9,6 +9,11 @@
 #include "qstring_print.h"
 
 namespace orva::quake {
+
+using orva::core::Log;
+using orva::core::MenuEntry;
+using orva::core::MenuView;
+using orva::core::NodeContext;
 namespace {
 
 struct Screens : QuakeScreen, TsunamiScreen, MenuView {

@@ -20,6 +20,11 @@
 #include "stand_in_assets.h"
 
 namespace orva::quake {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::MessageBoxes;
 namespace {
 
 QStringList H(const char* text) { return QString::fromUtf8(text).split(u','); }

@@ -14,6 +14,14 @@
 #include "client/quake/tables.h"
 
 namespace orva {
+
+using orva::quake::CoastEntry;
+using orva::quake::EmbeddedText;
+using orva::quake::LoadBitmap;
+using orva::quake::LoadResourcePicture;
+using orva::quake::ObservationPoint;
+using orva::quake::RegionEntry;
+using orva::quake::Tables;
 namespace {
 
 bool Inside(const QImage& mask, int x, int y) {

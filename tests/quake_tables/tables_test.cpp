@@ -9,6 +9,24 @@
 #include "client/core/icons.h"
 
 namespace orva {
+
+using orva::core::LoadPluginProgramIcon;
+using orva::core::LoadPluginTrayImage;
+using orva::core::LoadProgramIcon;
+using orva::core::LoadTrayIcon;
+using orva::core::LoadTrayImage;
+using orva::quake::CoastEntry;
+using orva::quake::DecodePicture;
+using orva::quake::EmbeddedText;
+using orva::quake::LoadBitmap;
+using orva::quake::LoadResourcePicture;
+using orva::quake::ObservationPoint;
+using orva::quake::RegionEntry;
+using orva::quake::RegionTable;
+using orva::quake::TableError;
+using orva::quake::Tables;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 TEST(EmbeddedTables, LoadWithTheirCounts) {

@@ -8,7 +8,9 @@
 #include "client/signed/crypto.h"
 #include "platform/cp932.h"
 
-namespace orva::crypto {
+namespace orva::signing::crypto {
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 TEST(Base64, DecodesAndRefuses) {
@@ -218,4 +220,4 @@ TEST_F(Keys, DevelopmentNetworkKeysMatchTheirHalves) {
 }
 
 }  // namespace
-}  // namespace orva::crypto
+}  // namespace orva::signing::crypto

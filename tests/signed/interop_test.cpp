@@ -10,7 +10,9 @@
 #include "client/signed/crypto.h"
 #include "platform/cp932.h"
 
-namespace orva::crypto {
+namespace orva::signing::crypto {
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 struct ToolRun {
@@ -231,4 +233,4 @@ TEST_F(OpensslCli, Md5AndBase64OnCodePage932Text) {
 }
 
 }  // namespace
-}  // namespace orva::crypto
+}  // namespace orva::signing::crypto

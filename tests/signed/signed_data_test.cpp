@@ -10,6 +10,18 @@
 #include "protocol/wire.h"
 
 namespace orva {
+
+using orva::core::NodeContext;
+using orva::signing::ChatServerKeys;
+using orva::signing::ClientServerKeys;
+using orva::signing::ExpiryTextError;
+using orva::signing::PeerCheckLevels;
+using orva::signing::ReadExpiryText;
+using orva::signing::ServerKeys;
+using orva::signing::SignedData;
+
+namespace crypto = orva::signing::crypto;
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 QByteArray Bytes(const QString& text) { return cp932::fromUnicode(text); }
