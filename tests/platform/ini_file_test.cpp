@@ -18,6 +18,7 @@ using orva::platform::LeadingInteger;
 using orva::platform::WriteProfileString;
 
 namespace cp932 = orva::platform::cp932;
+
 QByteArray Sjis(const char* utf8) { return cp932::fromUnicode(QString::fromUtf8(utf8)); }
 }  // namespace
 

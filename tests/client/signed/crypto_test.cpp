@@ -11,6 +11,7 @@
 namespace orva::signing::crypto {
 
 namespace cp932 = orva::platform::cp932;
+
 namespace {
 
 TEST(Base64, DecodesAndRefuses) {

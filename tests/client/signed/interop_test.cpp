@@ -13,6 +13,7 @@
 namespace orva::signing::crypto {
 
 namespace cp932 = orva::platform::cp932;
+
 namespace {
 
 struct ToolRun {

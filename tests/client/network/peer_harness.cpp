@@ -21,6 +21,7 @@ using orva::signing::SignedData;
 using orva::signing::crypto::Sign;
 
 namespace crypto = orva::signing::crypto;
+
 namespace cp932 = orva::platform::cp932;
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {

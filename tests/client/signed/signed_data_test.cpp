@@ -21,6 +21,7 @@ using orva::signing::ServerKeys;
 using orva::signing::SignedData;
 
 namespace crypto = orva::signing::crypto;
+
 namespace cp932 = orva::platform::cp932;
 namespace {
 

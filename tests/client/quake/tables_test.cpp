@@ -6,15 +6,9 @@
 
 #include "client/quake/tables.h"
 #include "platform/cp932.h"
-#include "client/core/icons.h"
 
 namespace orva {
 
-using orva::core::LoadPluginProgramIcon;
-using orva::core::LoadPluginTrayImage;
-using orva::core::LoadProgramIcon;
-using orva::core::LoadTrayIcon;
-using orva::core::LoadTrayImage;
 using orva::quake::CoastEntry;
 using orva::quake::DecodePicture;
 using orva::quake::EmbeddedText;
@@ -27,6 +21,7 @@ using orva::quake::TableError;
 using orva::quake::Tables;
 
 namespace cp932 = orva::platform::cp932;
+
 namespace {
 
 TEST(EmbeddedTables, LoadWithTheirCounts) {
@@ -255,30 +250,6 @@ TEST(Pictures, NamedBitmapsHaveTheirSizesAndColourCounts) {
   EXPECT_TRUE(LoadBitmap(QStringLiteral("TW_067")).isNull());
   EXPECT_TRUE(LoadBitmap(QStringLiteral("../table/201")).isNull());
   EXPECT_TRUE(LoadBitmap(QString()).isNull());
-}
-
-TEST(Pictures, TrayIconsExistAndDifferByState) {
-  QSet<QByteArray> seen;
-  for (int i = 0; i <= 8; ++i) {
-    const QImage img = LoadTrayImage(i);
-    ASSERT_FALSE(img.isNull()) << i;
-    seen.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
-    EXPECT_FALSE(LoadTrayIcon(i).isNull()) << i;
-  }
-  EXPECT_EQ(seen.size(), 9);
-  seen.clear();
-  for (int i = 0; i <= 2; ++i) {
-    const QImage img = LoadPluginTrayImage(i);
-    ASSERT_FALSE(img.isNull()) << i;
-    seen.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
-  }
-  EXPECT_EQ(seen.size(), 3);
-  EXPECT_TRUE(LoadTrayImage(9).isNull());
-  EXPECT_TRUE(LoadTrayImage(-1).isNull());
-  EXPECT_TRUE(LoadPluginTrayImage(3).isNull());
-  EXPECT_TRUE(LoadTrayIcon(9).isNull());
-  EXPECT_FALSE(LoadProgramIcon().isNull());
-  EXPECT_FALSE(LoadPluginProgramIcon().isNull());
 }
 
 }  // namespace

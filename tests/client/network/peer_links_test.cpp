@@ -11,6 +11,7 @@ using orva::core::StatusField;
 using orva::network::PeerLinks;
 
 namespace cp932 = orva::platform::cp932;
+
 namespace {
 
 TEST(PeerLinks, HandshakeCompletesInBothRoles) {

@@ -23,6 +23,7 @@ using orva::protocol::kPurposeLeave;
 using orva::protocol::kPurposeNone;
 
 namespace cp932 = orva::platform::cp932;
+
 namespace {
 
 const QString kHello = QStringLiteral("131 1 0.32:Orva_Client:Beta3_Rev1011");
