@@ -8,6 +8,7 @@
 namespace orva::devnet {
 
 namespace crypto = orva::signing::crypto;
+
 namespace cp932 = orva::platform::cp932;
 namespace {
 

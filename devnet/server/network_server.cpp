@@ -75,12 +75,16 @@ quint16 NetworkServer::Port() const { return listener_ ? listener_->serverPort()
 
 quint16 NetworkServer::AdminPort() const { return admin_ ? admin_->Port() : 0; }
 
-QHostAddress NetworkServer::SourceAddress() const {
+QHostAddress NetworkServer::SourceAddressFor(const QHostAddress& target) const {
   if (!config_.sourceAddress.isNull()) return config_.sourceAddress;
   const QHostAddress& a = config_.bindAddress;
-  if (a == QHostAddress::Any || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6)
-    return QHostAddress();
-  return a;
+  const bool single = !(a == QHostAddress::Any || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6);
+  bool targetIsV4 = false;
+  const quint32 v4 = target.toIPv4Address(&targetIsV4);
+  const bool loopbackTarget = targetIsV4 && (v4 >> 24) == 127;
+  if (loopbackTarget && (!single || a == QHostAddress(QHostAddress::LocalHost)))
+    return QHostAddress(QString::fromLatin1(kLoopbackSource));
+  return single ? a : QHostAddress();
 }
 
 void NetworkServer::OnNewConnection() {
@@ -170,7 +174,7 @@ void NetworkServer::LaunchNext(const std::shared_ptr<Delivery>& d) {
   }
   const PeerRecord peer = d->candidates[d->next++];
   ++d->running;
-  auto* injector = new PeerInjector(peer.address, peer.listenPort, SourceAddress(), serverPeerId_,
+  auto* injector = new PeerInjector(peer.address, peer.listenPort, SourceAddressFor(peer.address), serverPeerId_,
                                     {d->line}, config_.injectTimeoutMs, this);
   connect(injector, &PeerInjector::Finished, this,
           [this, d, injector, id = peer.id](bool delivered, const QString& reason) {

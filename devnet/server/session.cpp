@@ -237,7 +237,7 @@ void ServerSession::OnPortCheck(const Request& r) {
   peerId_ = *id;
   waiting_ = true;
   idleTimer_.stop();  // the client rightly waits for the answer
-  auto* probe = new PortProbe(peerAddress_, static_cast<quint16>(*port), server_->SourceAddress(),
+  auto* probe = new PortProbe(peerAddress_, static_cast<quint16>(*port), server_->SourceAddressFor(peerAddress_),
                               server_->Config().portCheckTimeoutMs, this);
   const qint32 peer = *id;
   const quint16 p = static_cast<quint16>(*port);

@@ -9,6 +9,7 @@
 namespace orva::devnet::test {
 
 namespace crypto = orva::signing::crypto;
+
 namespace cp932 = orva::platform::cp932;
 namespace {
 

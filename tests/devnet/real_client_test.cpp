@@ -30,6 +30,7 @@ using orva::signing::ClientServerKeys;
 using orva::signing::SignedData;
 
 namespace crypto = orva::signing::crypto;
+
 namespace cp932 = orva::platform::cp932;
 namespace {
 
@@ -134,7 +135,9 @@ TEST_F(RealClient, ClientIntakeAcceptsAnInjectedBulletinOnce) {
   server_->Publish(551, {QStringLiteral("12日05時17分,6強,1,4,宮城県沖,40km,7.4,0,北緯38.3度,東経141.9度,気象庁"),
                          QStringLiteral("-宮城県,+6強,*栗原市築館")},
                    [&](const PublishResult& r) {
-                     EXPECT_EQ(r.delivered, 1);
+                     // The real client and the scripted peer: both are
+                     // reached from the server's loopback source.
+                     EXPECT_EQ(r.delivered, 2);
                      finished = true;
                    });
   ASSERT_TRUE(WaitFor([&] { return finished && !relay.Items().isEmpty(); }));
