@@ -7,7 +7,7 @@
 
 #include "runtime_folder.h"
 
-namespace orva {
+namespace orva::platform {
 
 QString ControlEndpointName(const QString& windowClass, const QString& title) {
   const QString dir = RuntimeFolder();
@@ -101,4 +101,4 @@ bool SendControlRequest(const QString& windowClass, const QString& title, const 
   return Ask(windowClass, title, request.toLatin1(), timeoutMs);
 }
 
-}  // namespace orva
+}  // namespace orva::platform

@@ -10,7 +10,7 @@
 class QLocalServer;
 class QLocalSocket;
 
-namespace orva {
+namespace orva::platform {
 
 QString ControlEndpointName(const QString& windowClass, const QString& title);
 
@@ -38,4 +38,4 @@ bool ControlWindowExists(const QString& windowClass, const QString& title, int t
 bool SendControlRequest(const QString& windowClass, const QString& title, const QString& request,
                         int timeoutMs = 1000);
 
-}  // namespace orva
+}  // namespace orva::platform

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-namespace orva::cp932 {
+namespace orva::platform::cp932 {
 namespace {
 
 // iconv descriptors are not thread-safe; the programs are single-threaded
@@ -93,4 +93,4 @@ qsizetype completePrefixLength(const QByteArray& bytes) {
   return i;
 }
 
-}  // namespace orva::cp932
+}  // namespace orva::platform::cp932

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace orva::cp932 {
+namespace orva::platform::cp932 {
 
 // QString -> code page 932 bytes. Characters that code page 932 cannot
 // represent become "?" (0x3F), as the Windows ANSI conversion does.
@@ -19,4 +19,4 @@ QString toUnicode(const QByteArray& bytes);
 // to keep a split two-byte character for the next read.
 qsizetype completePrefixLength(const QByteArray& bytes);
 
-}  // namespace orva::cp932
+}  // namespace orva::platform::cp932

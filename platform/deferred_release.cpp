@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orva {
+namespace orva::platform {
 
 DeferredRelease::~DeferredRelease() {
   for (const QPointer<QObject>& object : held_) delete object.data();
@@ -25,4 +25,4 @@ void DeferredRelease::Flush() {
   }
 }
 
-}  // namespace orva
+}  // namespace orva::platform

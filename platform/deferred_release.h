@@ -19,7 +19,7 @@
 
 #include <vector>
 
-namespace orva {
+namespace orva::platform {
 
 class DeferredRelease {
  public:
@@ -56,4 +56,4 @@ class DeferredRelease {
   std::vector<QPointer<QObject>> held_;
 };
 
-}  // namespace orva
+}  // namespace orva::platform

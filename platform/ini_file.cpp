@@ -6,7 +6,7 @@
 
 #include "cp932.h"
 
-namespace orva {
+namespace orva::platform {
 namespace {
 
 QByteArray Trim(const QByteArray& s) {
@@ -200,4 +200,4 @@ QString FindFileNoCase(const QString& folder, const QString& name) {
   return {};
 }
 
-}  // namespace orva
+}  // namespace orva::platform

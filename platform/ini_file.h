@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace orva {
+namespace orva::platform {
 
 class IniDocument {
  public:
@@ -54,4 +54,4 @@ qint64 LeadingInteger(const QString& text);
 // when no such file exists.
 QString FindFileNoCase(const QString& folder, const QString& name);
 
-}  // namespace orva
+}  // namespace orva::platform

@@ -6,7 +6,7 @@
 #include <QLockFile>
 #include "runtime_folder.h"
 
-namespace orva {
+namespace orva::platform {
 
 InstanceLock::InstanceLock(const QString& program, const QString& programFolder) {
   const QString canonical = QFileInfo(programFolder).absoluteFilePath();
@@ -27,4 +27,4 @@ bool InstanceLock::TryAcquire() {
   return lock_->tryLock(0);
 }
 
-}  // namespace orva
+}  // namespace orva::platform

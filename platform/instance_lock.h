@@ -6,7 +6,7 @@
 
 class QLockFile;
 
-namespace orva {
+namespace orva::platform {
 
 class InstanceLock {
  public:
@@ -23,4 +23,4 @@ class InstanceLock {
   std::unique_ptr<QLockFile> lock_;
 };
 
-}  // namespace orva
+}  // namespace orva::platform

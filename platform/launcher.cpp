@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QUrl>
 
-namespace orva {
+namespace orva::platform {
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
                   QString* error) {
@@ -25,4 +25,4 @@ bool OpenWithDesktop(const QString& fileOrUrl) {
   return QDesktopServices::openUrl(url);
 }
 
-}  // namespace orva
+}  // namespace orva::platform

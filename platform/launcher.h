@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace orva {
+namespace orva::platform {
 
 // Starts `program` detached with `arguments` in `workingFolder`; false with
 // `error` set when it could not be started.
@@ -13,4 +13,4 @@ bool StartProgram(const QString& program, const QStringList& arguments, const QS
 // Opens a file or address with the desktop's default handler.
 bool OpenWithDesktop(const QString& fileOrUrl);
 
-}  // namespace orva
+}  // namespace orva::platform

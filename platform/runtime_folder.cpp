@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orva {
+namespace orva::platform {
 namespace {
 
 // A folder of our own that nobody else can enter: made by us with mode
@@ -38,4 +38,4 @@ QString RuntimeFolder() {
   return own;
 }
 
-}  // namespace orva
+}  // namespace orva::platform

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace orva {
+namespace orva::platform {
 namespace {
 int g_pipe[2] = {-1, -1};  // written by the signal handler only
 
@@ -42,4 +42,4 @@ void OnTerminationSignal(std::function<void()> onSignal) {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-}  // namespace orva
+}  // namespace orva::platform

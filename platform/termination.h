@@ -3,10 +3,10 @@
 // ignored, so the program ends only through its own shutdown.
 #include <functional>
 
-namespace orva {
+namespace orva::platform {
 
 // Installs the handlers once; `onSignal` runs on the event loop thread for
 // every signal that arrives.
 void OnTerminationSignal(std::function<void()> onSignal);
 
-}  // namespace orva
+}  // namespace orva::platform

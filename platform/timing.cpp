@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-namespace orva {
+namespace orva::platform {
 
 quint32 TickCount() {
   static QElapsedTimer clock = [] {
@@ -27,4 +27,4 @@ void WaitMs(int ms) {
   } while (static_cast<qint64>(TickCount() - start) < ms);
 }
 
-}  // namespace orva
+}  // namespace orva::platform

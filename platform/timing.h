@@ -2,7 +2,7 @@
 // Millisecond ticks and waits that keep the event loop running.
 #include <QtGlobal>
 
-namespace orva {
+namespace orva::platform {
 
 // Milliseconds since an arbitrary start, monotonic; wraps like a 32-bit tick.
 quint32 TickCount();
@@ -14,4 +14,4 @@ void WaitMs(int ms);
 // One step of a polling wait: processes pending events, then sleeps `sleepMs`.
 void ProcessEventsAndSleep(int sleepMs);
 
-}  // namespace orva
+}  // namespace orva::platform

@@ -48,6 +48,17 @@
 
 namespace {
 
+using orva::app::ClientWiring;
+using orva::core::ClientNode;
+using orva::core::NetworkState;
+using orva::core::NodeOptions;
+using orva::core::Settings;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::protocol::kPurposeEcho;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeNone;
+
 using namespace orva;
 
 constexpr int kMaxRegionRounds = 30;

@@ -31,22 +31,22 @@ struct Item {
 constexpr int kItems = 4096;
 
 struct Fixture {
-  orva::crypto::KeyPair key;
+  orva::signing::crypto::KeyPair key;
   std::vector<Item> items;
 
   Fixture() {
-    key = *orva::crypto::GenerateServerKey();
-    const auto privateKey = *orva::crypto::PrivateKey::FromText(key.privateKeyText);
+    key = *orva::signing::crypto::GenerateServerKey();
+    const auto privateKey = *orva::signing::crypto::PrivateKey::FromText(key.privateKeyText);
     const QString expiry = QStringLiteral("2099/12/31 23-59-00");
     items.reserve(kItems);
     for (int i = 0; i < kItems; ++i) {
       Item item;
       item.expiry = expiry;
       item.data = QStringLiteral("2026/12/11 11-58-00,1,震度３,東京都２３区,M4.2,%1").arg(i);
-      item.message = orva::crypto::ConcatBytes(
-          orva::cp932::fromUnicode(expiry), orva::crypto::Md5(orva::cp932::fromUnicode(item.data)));
+      item.message = orva::signing::crypto::ConcatBytes(
+          orva::platform::cp932::fromUnicode(expiry), orva::signing::crypto::Md5(orva::platform::cp932::fromUnicode(item.data)));
       item.signatureBytes = privateKey.Sign(item.message);
-      item.signature = QString::fromLatin1(orva::crypto::Base64Encode(item.signatureBytes));
+      item.signature = QString::fromLatin1(orva::signing::crypto::Base64Encode(item.signatureBytes));
       items.push_back(std::move(item));
     }
   }
@@ -59,9 +59,9 @@ const Fixture& Data() {
 
 void BM_AcceptServerItem(benchmark::State& state) {
   const Fixture& f = Data();
-  orva::NodeContext node;
+  orva::core::NodeContext node;
   node.log.SetLevel(1);
-  orva::SignedData signedData(node, orva::ServerKeys{QString::fromLatin1(f.key.publicKeyText), {}});
+  orva::signing::SignedData signedData(node, orva::signing::ServerKeys{QString::fromLatin1(f.key.publicKeyText), {}});
   size_t next = 0;
   for (auto _ : state) {
     const Item& item = f.items[next];

@@ -17,8 +17,26 @@
 #include "client/signed/signed_data.h"
 #include "client/userquake/user_quake.h"
 #include "client/upnp/port_mapping.h"
+#include "protocol/codes.h"
 
-namespace orva {
+namespace orva::app {
+
+using orva::core::ClientNode;
+using orva::core::LogHandlerError;
+using orva::core::NodeContext;
+using orva::core::NodeHooks;
+using orva::core::NodeOptions;
+using orva::network::ClientNetworkProfile;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::network::RelayHooks;
+using orva::network::ServerLink;
+using orva::quake::Tables;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
+
+using namespace protocol;
 
 namespace {
 // The judgement's view of the region counts the relay keeps.
@@ -93,7 +111,7 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   uq.signOwnReport = [this](const QString& data, QString* signature) {
     return signed_->SignOwnReport(data, signature);
   };
-  uq.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
+  uq.sendToPeers = [this](const QString& line) { relay_->wsPeer_SendData(line, 0); };
   uq.sendToDevPlugins = [this](const QString& line) {
     PostToPlugins(line, true);
   };
@@ -109,7 +127,7 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.loadTables = [this] { LoadTables(); };
   hooks.createPeerSockets = [this] { peers_->CreateSlots(); };
   hooks.sweepPeerSlots = [this] { peers_->SweepSlots(); };
-  hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
+  hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer_SendData(line, 0); };
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
   // The one entry point of the user's report: menu, tray and plugins alike.
   hooks.sendUserQuake = [this] { userQuake_->SendUserQuake(); };
@@ -170,8 +188,8 @@ void ClientWiring::LoadTables() {
     tables_->Load(node_.Context().settings.Quake_MapJMAOnly == 1);
   } catch (const std::exception& e) {
     // A broken table is a broken build; the client still runs without it.
-    node_.Context().WriteLog(QStringLiteral("テーブル読み込み中エラー：5 ") + QString::fromUtf8(e.what()), 4);
+    LogHandlerError(node_.Context(), QStringLiteral("テーブル読み込み中エラー："), 5, QString::fromUtf8(e.what()));
   }
 }
 
-}  // namespace orva
+}  // namespace orva::app

@@ -10,35 +10,49 @@
 
 #include "client/core/client_node.h"
 
-namespace orva {
-
+namespace orva::network {
 struct NetworkProfile;
 class PeerLinks;
 class PeerRelay;
 class ServerLink;
+}  // namespace orva::network
+namespace orva::signing {
 class SignedData;
-class Tables;
-
-namespace plugins {
+}  // namespace orva::signing
+namespace orva::plugins {
 class PluginHost;
-}  // namespace plugins
-namespace upnp {
+}  // namespace orva::plugins
+namespace orva::upnp {
 class mUPnPBoost;
-}  // namespace upnp
-
-namespace quake {
+}  // namespace orva::upnp
+namespace orva::userquake {
+class PeerCounts;
+class UserQuake;
+class UserQuakeScreen;
+}  // namespace orva::userquake
+namespace orva::quake {
+class Tables;
 class QuakeRecord;
 class TsunamiRecord;
 class QuakeScreen;
 class TsunamiScreen;
 class TablesAssets;
-}  // namespace quake
+}  // namespace orva::quake
 
-namespace userquake {
-class PeerCounts;
-class UserQuake;
-class UserQuakeScreen;
-}  // namespace userquake
+namespace orva::app {
+
+using orva::core::ClientNode;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::network::ServerLink;
+using orva::quake::QuakeRecord;
+using orva::quake::QuakeScreen;
+using orva::quake::Tables;
+using orva::quake::TablesAssets;
+using orva::quake::TsunamiRecord;
+using orva::quake::TsunamiScreen;
+using orva::signing::SignedData;
 
 class ClientWiring {
  public:
@@ -94,4 +108,4 @@ class ClientWiring {
   std::unique_ptr<upnp::mUPnPBoost> upnp_;
 };
 
-}  // namespace orva
+}  // namespace orva::app

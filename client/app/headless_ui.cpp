@@ -4,7 +4,13 @@
 
 #include <cstdio>
 
-namespace orva {
+namespace orva::app {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::ClientNode;
+using orva::core::NodeUi;
 
 void PrintLine(const QString& line) {
   const QByteArray bytes = line.toUtf8();
@@ -34,4 +40,4 @@ BoxAnswer HeadlessUi::Show(const QString& text, BoxIcon, BoxButtons, BoxAnswer d
 
 void HeadlessUi::EndProgram(int exitCode) { QCoreApplication::exit(exitCode); }
 
-}  // namespace orva
+}  // namespace orva::app

@@ -6,7 +6,17 @@
 #include "client/core/client_node.h"
 #include "client/core/ui.h"
 
-namespace orva {
+namespace orva::app {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::ClientNode;
+using orva::core::MenuEntry;
+using orva::core::MenuView;
+using orva::core::MessageBoxes;
+using orva::core::TrayView;
+using orva::core::WindowHost;
 
 class HeadlessUi : public MessageBoxes, public WindowHost, public TrayView, public MenuView {
  public:
@@ -37,4 +47,4 @@ class HeadlessUi : public MessageBoxes, public WindowHost, public TrayView, publ
 // Prints a line to standard output in UTF-8 and flushes it at once.
 void PrintLine(const QString& line);
 
-}  // namespace orva
+}  // namespace orva::app

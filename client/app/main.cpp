@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  orva::NodeOptions options;
+  orva::core::NodeOptions options;
   options.headless = headless;
   options.programFolder = cmd.folder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                : QFileInfo(cmd.folder).absoluteFilePath();
@@ -95,24 +95,24 @@ int main(int argc, char** argv) {
   options.logStdout = cmd.logStdout;
   options.pluginPort = !cmd.noPluginPort;
 
-  orva::ClientNode node(options);
-  orva::ClientWiring wiring(node);
+  orva::core::ClientNode node(options);
+  orva::app::ClientWiring wiring(node);
   if (headless || cmd.logStdout)
-    node.Context().log.SetEcho([](const QString& line) { orva::PrintLine(line); });
+    node.Context().log.SetEcho([](const QString& line) { orva::app::PrintLine(line); });
 
-  std::unique_ptr<orva::HeadlessUi> headlessUi;
-  std::unique_ptr<orva::MainWindow> window;
+  std::unique_ptr<orva::app::HeadlessUi> headlessUi;
+  std::unique_ptr<orva::app::MainWindow> window;
   std::unique_ptr<orva::quake::BulletinWidgets> bulletins;
   std::unique_ptr<orva::userquake::UserQuakeWidgets> userQuakeScreens;
   if (headless) {
-    headlessUi = std::make_unique<orva::HeadlessUi>(node);
+    headlessUi = std::make_unique<orva::app::HeadlessUi>(node);
     headlessUi->Attach();
   } else {
-    window = std::make_unique<orva::MainWindow>(node);
+    window = std::make_unique<orva::app::MainWindow>(node);
     window->Attach();
     bulletins = std::make_unique<orva::quake::BulletinWidgets>(wiring.Assets());
     bulletins->boxes = window.get();
-    bulletins->applicationTitle = orva::ClientNode::WindowTitle();
+    bulletins->applicationTitle = orva::core::ClientNode::WindowTitle();
     wiring.AttachScreens(bulletins.get(), bulletins.get());
     userQuakeScreens = std::make_unique<orva::userquake::UserQuakeWidgets>(wiring.LoadedTables().Regions());
     userQuakeScreens->boxes = window.get();
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
   }
   // A signal from the system closes the program like any close that does
   // not come from the close box; a second one ends it at once.
-  orva::OnTerminationSignal([&node] {
-    if (node.Context().life.quitState != 0) node.Exit();
+  orva::platform::OnTerminationSignal([&node] {
+    if (node.Context().life.quitState != orva::protocol::kRunning) node.Exit();
     else node.CloseRequested(false);
   });
 

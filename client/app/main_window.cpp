@@ -15,8 +15,22 @@
 
 #include "client/quake/tables.h"
 #include "platform/control_endpoint.h"
+#include "client/core/icons.h"
 
-namespace orva {
+namespace orva::app {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::ClientNode;
+using orva::core::Command;
+using orva::core::LoadProgramIcon;
+using orva::core::LoadTrayIcon;
+using orva::core::MenuEntry;
+using orva::core::NodeContext;
+using orva::core::NodeUi;
+using orva::core::StatusField;
+using orva::platform::ControlEndpoint;
 
 namespace {
 struct StatusRow {
@@ -379,4 +393,4 @@ void MainWindow::changeEvent(QEvent* event) {
   }
 }
 
-}  // namespace orva
+}  // namespace orva::app

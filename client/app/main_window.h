@@ -18,9 +18,26 @@ class QPlainTextEdit;
 class QMenu;
 class QAction;
 
-namespace orva {
-
+namespace orva::platform {
 class ControlEndpoint;
+}  // namespace orva::platform
+
+namespace orva::app {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::ClientNode;
+using orva::core::Command;
+using orva::core::LogView;
+using orva::core::MenuEntry;
+using orva::core::MenuView;
+using orva::core::MessageBoxes;
+using orva::core::StatusField;
+using orva::core::StatusView;
+using orva::core::TrayView;
+using orva::core::WindowHost;
+using orva::platform::ControlEndpoint;
 
 class MainWindow : public QMainWindow,
                    public StatusView,
@@ -106,4 +123,4 @@ class MainWindow : public QMainWindow,
   bool ending_ = false;
 };
 
-}  // namespace orva
+}  // namespace orva::app

@@ -11,8 +11,22 @@
 #include "platform/instance_lock.h"
 #include "platform/launcher.h"
 #include "platform/timing.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::core {
+
+using orva::platform::ControlWindowExists;
+using orva::platform::FindFileNoCase;
+using orva::platform::InstanceLock;
+using orva::platform::OpenWithDesktop;
+using orva::platform::ProcessEventsAndSleep;
+using orva::platform::SendControlRequest;
+using orva::platform::StartProgram;
+using orva::platform::TickCount;
+using orva::platform::WaitMs;
+
+using namespace protocol;
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -73,7 +87,7 @@ void ClientNode::Startup() {
   if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(1, QStringLiteral("接続されていません。"));
 
   // 2.1 Title.
-  log.WriteLog(ProgramTitle(), 1);
+  log.WriteLog(ProgramTitle(), kLogProgress);
 
   // 2.2 A second copy of the same program folder ends here, before any socket.
   if (options_.singleInstance) {
@@ -111,8 +125,8 @@ void ClientNode::Startup() {
   if (ended_) return;
 
   // 2.8
-  log.WriteLog(QStringLiteral("各種初期化完了"), 0);
-  log.SetStatus(QStringLiteral("初期化が完了しました。"), 1);
+  log.WriteLog(QStringLiteral("各種初期化完了"), kLogDetail);
+  log.SetStatus(QStringLiteral("初期化が完了しました。"), kLogProgress);
   mainTimer_.start();
 
   // 3. Update check at start.
@@ -157,7 +171,7 @@ void ClientNode::NormalStart() {
     ctx_.ui.windows->ShowMainWindow(false);
     if (ctx_.settings.In_TaskTray == 1) ctx_.ui.windows->HideMainWindow();
   }
-  if (ctx_.settings.Auto_Connect == 1 && hooks_.connectServer) hooks_.connectServer(1);
+  if (ctx_.settings.Auto_Connect == 1 && hooks_.connectServer) hooks_.connectServer(kPurposeJoin);
 }
 
 void ClientNode::StartChecker(bool automatic) {
@@ -185,14 +199,14 @@ void ClientNode::ReplaceUpdater() {
   const QString folder = options_.programFolder;
   const QString fresh = FindFileNoCase(folder, QStringLiteral("Orva_Updater2"));
   if (fresh.isEmpty()) return;
-  ctx_.log.SetStatus(QStringLiteral("アップデータを更新しています..."), 1);
+  ctx_.log.SetStatus(QStringLiteral("アップデータを更新しています..."), kLogProgress);
   const QString failure = QStringLiteral("「Orvalis アップデータ」の更新に失敗しました。");
   SendControlRequest(kUpdaterClass, kUpdaterTitle, QStringLiteral("close"), 500);
   const quint32 start = TickCount();
   while (ControlWindowExists(kUpdaterClass, kUpdaterTitle, 200)) {
     WaitMs(250);
     if (TickCount() - start > 9999) {
-      ctx_.log.WriteLog(QStringLiteral("アップデータの更新に失敗しました。"), 3);
+      ctx_.log.WriteLog(QStringLiteral("アップデータの更新に失敗しました。"), kLogFailure);
       ShowBox(failure, static_cast<int>(BoxIcon::Information), false, true);
       return;
     }
@@ -204,22 +218,22 @@ void ClientNode::ReplaceUpdater() {
     ShowBox(failure, static_cast<int>(BoxIcon::Information), false, true);
   if (!QFile::rename(fresh, folder + QStringLiteral("Orva_Updater")))
     ShowBox(failure, static_cast<int>(BoxIcon::Information), false, true);
-  ctx_.log.WriteLog(QStringLiteral("アップデータを更新しました。"), 2);
+  ctx_.log.WriteLog(QStringLiteral("アップデータを更新しました。"), kLogAttention);
 }
 
 void ClientNode::MainTimerTick() {
   if (ended_) return;
   if (hooks_.sweepPeerSlots) hooks_.sweepPeerSlots();
   if (hooks_.sweepPluginSlots) hooks_.sweepPluginSlots();
-  if (hooks_.sendToPeers) hooks_.sendToPeers(QStringLiteral("611 1"));
+  if (hooks_.sendToPeers) hooks_.sendToPeers(Line(kPeerKeepAlive));
   LifecycleState& life = ctx_.life;
   if (Joined()) life.tickCount += 1;
   if (Joined() && (KeyExpired() || ctx_.net.connectedPeers < 2)) life.tickCount = 10;
   if (life.tickCount >= 10) {
-    if (hooks_.connectServer) hooks_.connectServer(2);
+    if (hooks_.connectServer) hooks_.connectServer(kPurposeEcho);
     life.tickCount = 0;
   }
-  if (life.joinRetryPending == 1 && !Joined() && hooks_.connectServer) hooks_.connectServer(1);
+  if (life.joinRetryPending == 1 && !Joined() && hooks_.connectServer) hooks_.connectServer(kPurposeJoin);
   if (Joined()) {
     SetTray(0, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
     ctx_.status.Set(StatusField::KeyState, KeyExpired() ? QStringLiteral("無効") : QStringLiteral("有効"));
@@ -236,11 +250,11 @@ void ClientNode::CloseRequested(bool fromCloseBox) {
 }
 
 void ClientNode::Exit() {
-  if (ctx_.life.quitState != 0) {
+  if (ctx_.life.quitState != kRunning) {
     EndProgram();
     return;
   }
-  ctx_.life.quitState = 1;
+  ctx_.life.quitState = kEnding;
   Shutdown();
 }
 
@@ -254,8 +268,8 @@ void ClientNode::Shutdown() {
   if (hooks_.stopOgg) hooks_.stopOgg();
   if (ctx_.ui.windows) ctx_.ui.windows->UnloadSecondaryWindows();
   if (Joined()) {
-    ctx_.life.quitState = 2;
-    if (hooks_.connectServer) hooks_.connectServer(3);
+    ctx_.life.quitState = kLeavingOnExit;
+    if (hooks_.connectServer) hooks_.connectServer(kPurposeLeave);
     // The leave normally ends within a few server round trips. A server
     // that accepts and then stays silent would hold the program forever, so
     // the wait has an upper bound; a second Exit ends it at once.
@@ -268,7 +282,7 @@ void ClientNode::Shutdown() {
 
 void ClientNode::EndProgram() {
   if (ended_) return;
-  ctx_.life.quitState = 1;
+  ctx_.life.quitState = kEnding;
   ended_ = true;
   mainTimer_.stop();
   if (ctx_.ui.tray) ctx_.ui.tray->RemoveIcon();
@@ -297,10 +311,10 @@ void ClientNode::RunCommand(Command command) {
       if (ctx_.ui.windows) ctx_.ui.windows->ShowOptionsDialog();
       break;
     case Command::Connect:
-      if (hooks_.connectServer) hooks_.connectServer(1);
+      if (hooks_.connectServer) hooks_.connectServer(kPurposeJoin);
       break;
     case Command::Disconnect:
-      if (hooks_.connectServer) hooks_.connectServer(3);
+      if (hooks_.connectServer) hooks_.connectServer(kPurposeLeave);
       break;
     case Command::Plugin1:
     case Command::Plugin2:
@@ -328,4 +342,4 @@ void ClientNode::RunCommand(Command command) {
   }
 }
 
-}  // namespace orva
+}  // namespace orva::core

@@ -13,9 +13,13 @@
 
 #include "client/core/node_context.h"
 
-namespace orva {
-
+namespace orva::platform {
 class InstanceLock;
+}  // namespace orva::platform
+
+namespace orva::core {
+
+using orva::platform::InstanceLock;
 class OggPlayer;
 class NamedSound;
 class WavPlayer;
@@ -137,4 +141,4 @@ class ClientNode : public QObject {
   int exitCode_ = 0;
 };
 
-}  // namespace orva
+}  // namespace orva::core

@@ -1,6 +1,6 @@
 #include "log.h"
 
-namespace orva {
+namespace orva::core {
 
 void Log::SetViews(LogView* logView, StatusView* statusView) {
   logView_ = logView;
@@ -44,13 +44,4 @@ void StatusPanel::SetView(StatusView* view) {
   for (int i = 1; i < 5; ++i) view_->ShowStatusValue(static_cast<StatusField>(i), values_[i]);
 }
 
-QDateTime ProtocolClock::LocalNow() const {
-  return clock_ ? clock_() : QDateTime::currentDateTime();
-}
-
-QDateTime ProtocolClock::ProtocolNow() const {
-  const QDateTime now = LocalNow();
-  return protocolOffset != 0 ? now.addSecs(protocolOffset) : now;
-}
-
-}  // namespace orva
+}  // namespace orva::core

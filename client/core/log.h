@@ -1,18 +1,15 @@
 #pragma once
-// The node's log of the 30 newest entries, the status box values and the
-// protocol-time clock.
+// The node's log of the 30 newest entries and the status box values.
 #include <QDateTime>
 #include <QString>
 
 #include <array>
 #include <functional>
 
-#include "ui.h"
+#include "client/core/protocol_clock.h"
+#include "client/core/ui.h"
 
-namespace orva {
-
-// Local date-time source; tests replace it to stand on a minute boundary.
-using LocalClock = std::function<QDateTime()>;
+namespace orva::core {
 
 class Log {
  public:
@@ -63,18 +60,4 @@ class StatusPanel {
   StatusView* view_ = nullptr;
 };
 
-class ProtocolClock {
- public:
-  // Seconds between the network's clock and the local clock, as last
-  // reported by a server. Never reset while the program runs.
-  qint32 protocolOffset = 0;
-
-  QDateTime LocalNow() const;
-  QDateTime ProtocolNow() const;
-  void SetLocalClock(LocalClock clock) { clock_ = std::move(clock); }
-
- private:
-  LocalClock clock_;
-};
-
-}  // namespace orva
+}  // namespace orva::core

@@ -5,7 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-namespace orva {
+namespace orva::core {
 
 void NamedSound::PlayNamedSound(const QString& name) {
   const QString base = SoundFolder() + QStringLiteral("Orva_Snd") + name;
@@ -55,4 +55,4 @@ class SdlWavPlayer : public WavPlayer {
 
 std::unique_ptr<WavPlayer> MakeSdlWavPlayer() { return std::make_unique<SdlWavPlayer>(); }
 
-}  // namespace orva
+}  // namespace orva::core

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace orva {
+namespace orva::core {
 
 // Asynchronous WAV playback; a new sound replaces the one playing.
 class WavPlayer {
@@ -34,4 +34,4 @@ class NamedSound {
   std::function<void(const QString&)> playOgg_;
 };
 
-}  // namespace orva
+}  // namespace orva::core

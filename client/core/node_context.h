@@ -8,10 +8,12 @@
 #include <functional>
 
 #include "client/core/log.h"
+#include "client/core/protocol_clock.h"
 #include "client/core/settings.h"
 #include "client/core/ui.h"
+#include "protocol/codes.h"
 
-namespace orva {
+namespace orva::core {
 
 struct PeerKey {
   QString privateKey = QStringLiteral("Unknown");  // as the server sent it
@@ -26,12 +28,12 @@ struct NetworkState {
   qint32 totalPeers = 0;
   qint32 connectedPeers = 0;
   PeerKey key;
-  quint32 linkPurpose = 0;  // 0 none, 1 join, 2 periodic echo, 3 leave
+  quint32 linkPurpose = protocol::kPurposeNone;  // kPurposeJoin, kPurposeEcho, kPurposeLeave
   qint32 busyCount = 0;
 };
 
 struct LifecycleState {
-  quint8 quitState = 0;  // 0 running, 2 leaving on the way out, 1 ending
+  quint8 quitState = protocol::kRunning;  // kLeavingOnExit, then kEnding
   qint32 tickCount = 0;
   quint8 joinRetryPending = 0;
 };
@@ -58,4 +60,4 @@ struct NodeContext {
   }
 };
 
-}  // namespace orva
+}  // namespace orva::core

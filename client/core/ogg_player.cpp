@@ -2,7 +2,9 @@
 
 #include "platform/cp932.h"
 
-namespace orva {
+namespace orva::core {
+
+namespace cp932 = orva::platform::cp932;
 
 OggPlayer::OggPlayer(const QString& programFolder)
     : path_(programFolder + QLatin1String(kLibraryFile)) {}
@@ -50,4 +52,4 @@ void OggPlayer::End() {
   end_();
 }
 
-}  // namespace orva
+}  // namespace orva::core

@@ -10,7 +10,7 @@
 
 #include "platform/oggplayer/oggplayer.h"
 
-namespace orva {
+namespace orva::core {
 
 class OggPlayer {
  public:
@@ -55,4 +55,4 @@ class OggPlayer {
   OggEndFn end_ = nullptr;
 };
 
-}  // namespace orva
+}  // namespace orva::core

@@ -5,7 +5,14 @@
 
 #include "platform/ini_file.h"
 
-namespace orva {
+namespace orva::core {
+
+using orva::platform::FindFileNoCase;
+using orva::platform::GetProfileInt;
+using orva::platform::GetProfileString;
+using orva::platform::IniDocument;
+using orva::platform::LeadingInteger;
+using orva::platform::WriteProfileString;
 
 cProfileSection cProfile::Section(const QString& sectionName) const {
   if (Name.isEmpty()) throw ProfileError(0x80040201u);
@@ -218,4 +225,4 @@ void SaveSettings(const QString& programFolder, const Settings& settings) {
   doc.SaveFile(path);
 }
 
-}  // namespace orva
+}  // namespace orva::core

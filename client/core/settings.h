@@ -7,7 +7,7 @@
 
 #include "platform/ini_file.h"
 
-namespace orva {
+namespace orva::core {
 
 // One INI file.
 class cProfileSection;
@@ -151,4 +151,4 @@ void LoadSettings(const QString& programFolder, Settings& settings);
 // Writes every saved key, and Software_Version as BuildVersionText().
 void SaveSettings(const QString& programFolder, const Settings& settings);
 
-}  // namespace orva
+}  // namespace orva::core

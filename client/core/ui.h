@@ -4,7 +4,7 @@
 // message boxes with their default.
 #include <QString>
 
-namespace orva {
+namespace orva::core {
 
 // The five value labels of the status box.
 enum class StatusField { StatusLine, PortCheck, KeyState, ConnectedPeers, TotalPeers };
@@ -99,4 +99,4 @@ struct NodeUi {
   WindowHost* windows = nullptr;
 };
 
-}  // namespace orva
+}  // namespace orva::core

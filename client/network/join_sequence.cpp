@@ -5,42 +5,46 @@
 
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::FieldAt;
+using orva::core::HandlerError;
+using orva::core::IntegerField;
+using orva::core::LogHandlerError;
+using orva::core::MenuEntry;
+using orva::core::NetworkState;
+using orva::core::NodeContext;
+using orva::core::PeerKey;
+using orva::core::RunLogged;
+using orva::core::Settings;
+using orva::core::StatusField;
+using orva::core::kErrTypeMismatch;
+
+using namespace protocol;
 
 namespace {
 
-const QString& Arg(const QStringList& args, int index) {
-  if (index < 0 || index >= args.size()) {
-    throw NetError(kErrMissingArgument, QStringLiteral("Subscript out of range"));
-  }
-  return args[index];
-}
+const QString& Arg(const QStringList& args, int index) { return FieldAt(args, index); }
 
 qint32 IntArg(const QStringList& args, int index) {
-  bool ok = false;
-  const qint32 value = Arg(args, index).trimmed().toInt(&ok);
-  if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-  return value;
+  const qint64 value = IntegerField(Arg(args, index));
+  if (value < INT32_MIN || value > INT32_MAX) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+  return static_cast<qint32>(value);
 }
 
 QDateTime DateArg(const QStringList& args, int index) {
-  const QDateTime value = ParseWireDate(Arg(args, index));
-  if (!value.isValid()) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+  const QDateTime value = ReadWireDate(Arg(args, index));
+  if (!value.isValid()) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
   return value;
 }
 
 }  // namespace
-
-QDateTime ParseWireDate(const QString& text) {
-  QString t = text.trimmed();
-  t.replace(QLatin1Char('-'), QLatin1Char(':'));
-  for (const char* format : {"yyyy/M/d H:m:s", "yyyy/M/d"}) {
-    const QDateTime value = QDateTime::fromString(t, QLatin1String(format));
-    if (value.isValid()) return value;
-  }
-  return QDateTime();
-}
 
 JoinSequence::JoinSequence(NodeContext& ctx, const NetworkProfile& profile, ServerLink& link,
                            PeerLinks& peers)
@@ -63,153 +67,147 @@ void JoinSequence::SetMenusJoined(bool joined) {
 QString JoinSequence::Connected() const { return QString::number(ctx_.net.connectedPeers); }
 
 void JoinSequence::DispatchServerResponse(int code, const QStringList& arguments) {
-  try {
-    Dispatch(code, arguments);
-  } catch (const NetError& e) {
-    ctx_.WriteLog(QStringLiteral("サーバーデータ処理中エラー：%1 %2").arg(e.number).arg(e.description), 4);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("サーバーデータ処理中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
-  }
+  RunLogged(ctx_, QStringLiteral("サーバーデータ処理中エラー："), [&] { Dispatch(code, arguments); });
 }
 
 void JoinSequence::Dispatch(int code, const QStringList& args) {
   NetworkState& net = ctx_.net;
   const quint32 purpose = net.linkPurpose;
   switch (code) {
-    case 211:
+    case kResGreeting:
       net.busyCount = 0;
-      ctx_.WriteLog(QStringLiteral("プロトコルバージョンを通知します"), 0);
-      ctx_.SetStatus(QStringLiteral("サーバーと通信しています..."), 1);
+      ctx_.WriteLog(QStringLiteral("プロトコルバージョンを通知します"), kLogDetail);
+      ctx_.SetStatus(QStringLiteral("サーバーと通信しています..."), kLogProgress);
       if (purpose == kPurposeJoin) SetTray(4, QStringLiteral("サーバーと通信中です..."));
-      Send(QStringLiteral("131 1 ") + profile_.identity);
+      Send(Line(kReqVersion, profile_.identity));
       break;
 
-    case 212: {
+    case kResVersion: {
       bool ok = false;
       const float version = Arg(args, 0).trimmed().toFloat(&ok);
-      if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+      if (!ok) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
       if (version >= profile_.minProtocolVersion) {
         if (purpose == kPurposeJoin) {
-          ctx_.WriteLog(QStringLiteral("ピアIDの暫定割り当てを要求します"), 0);
-          Send(QStringLiteral("113 1"));
+          ctx_.WriteLog(QStringLiteral("ピアIDの暫定割り当てを要求します"), kLogDetail);
+          Send(Line(kReqTemporaryPeerId));
         } else if (purpose == kPurposeEcho) {
-          ctx_.WriteLog(QStringLiteral("ピアエコーを行います"), 1);
-          ctx_.SetStatus(QStringLiteral("エコー送信中..."), 1);
-          Send(QStringLiteral("123 1 %1:%2").arg(net.ownPeerId).arg(net.connectedPeers));
+          ctx_.WriteLog(QStringLiteral("ピアエコーを行います"), kLogProgress);
+          ctx_.SetStatus(QStringLiteral("エコー送信中..."), kLogProgress);
+          Send(Line(kReqEcho, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(net.connectedPeers)));
         } else if (purpose == kPurposeLeave) {
-          ctx_.SetStatus(QStringLiteral("参加終了を通知しています..."), 1);
-          ctx_.WriteLog(QStringLiteral("参加終了を行います"), 1);
+          ctx_.SetStatus(QStringLiteral("参加終了を通知しています..."), kLogProgress);
+          ctx_.WriteLog(QStringLiteral("参加終了を行います"), kLogProgress);
           SetTray(4, QStringLiteral("切断処理中..."));
-          Send(QStringLiteral("128 1 %1:%2").arg(net.ownPeerId).arg(net.key.privateKey));
+          Send(Line(kReqLeave, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(net.key.privateKey)));
         }
       } else {
-        Send(QStringLiteral("192 1 Protocol_version_incompatible"));
-        ctx_.WriteLog(QStringLiteral("サーバーが古く互換性がありません。再接続します"), 1);
+        Send(Line(kReqVersionRefused, QString::fromLatin1(kIncompatibleText)));
+        ctx_.WriteLog(QStringLiteral("サーバーが古く互換性がありません。再接続します"), kLogProgress);
         link_.Reconnect(purpose);
       }
       break;
     }
 
-    case 233:
+    case kResPeerIdAssigned:
       OnPeerIdAssigned(args);
       break;
 
-    case 234:
+    case kResPortCheck:
       if (Arg(args, 0) == QStringLiteral("1")) {
-        ctx_.WriteLog(QStringLiteral("ポートは正常に開放されています"), 1);
+        ctx_.WriteLog(QStringLiteral("ポートは正常に開放されています"), kLogProgress);
         ctx_.status.Set(StatusField::PortCheck, QStringLiteral("正常"));
       } else {
-        ctx_.WriteLog(QStringLiteral("ポートが開放されていません"), 1);
+        ctx_.WriteLog(QStringLiteral("ポートが開放されていません"), kLogProgress);
         ctx_.status.Set(StatusField::PortCheck, QStringLiteral("未開放"));
         peers_.StopListening();
       }
-      ctx_.WriteLog(QStringLiteral("ピアデータを要求します"), 0);
-      Send(QStringLiteral("115 1 %1").arg(net.ownPeerId));
+      ctx_.WriteLog(QStringLiteral("ピアデータを要求します"), kLogDetail);
+      Send(Line(kReqPeerList, QString::number(net.ownPeerId)));
       break;
 
-    case 235:
+    case kResPeerList:
       OnPeerList(args);
       break;
 
-    case 236:
+    case kResJoined:
       net.totalPeers = IntArg(args, 0);
       ctx_.status.Set(StatusField::TotalPeers, QStringLiteral("%1ピア").arg(net.totalPeers));
-      ctx_.WriteLog(QStringLiteral("鍵の割り当てを要求します"), 0);
-      ctx_.SetStatus(QStringLiteral("鍵を要求しています..."), 1);
-      Send(QStringLiteral("117 1 %1").arg(net.ownPeerId));
+      ctx_.WriteLog(QStringLiteral("鍵の割り当てを要求します"), kLogDetail);
+      ctx_.SetStatus(QStringLiteral("鍵を要求しています..."), kLogProgress);
+      Send(Line(kReqPeerKey, QString::number(net.ownPeerId)));
       break;
 
-    case 237:
+    case kResKeyAllocated:
       StoreKey(args);
       ctx_.status.Set(StatusField::KeyState, QStringLiteral("有効"));
-      ctx_.WriteLog(QStringLiteral("鍵が割り当てられました"), 1);
+      ctx_.WriteLog(QStringLiteral("鍵が割り当てられました"), kLogProgress);
       RegionStep();
       break;
 
-    case 295:
+    case kResNoKey:
       if (purpose == kPurposeJoin) {
-        ctx_.WriteLog(QStringLiteral("鍵を割り当てられませんでした。"), 3);
+        ctx_.WriteLog(QStringLiteral("鍵を割り当てられませんでした。"), kLogFailure);
         ctx_.status.Set(StatusField::KeyState, QStringLiteral("無効"));
         RegionStep();
       } else if (purpose == kPurposeEcho) {
-        ctx_.WriteLog(QStringLiteral("鍵を割り当てられませんでした。"), 3);
+        ctx_.WriteLog(QStringLiteral("鍵を割り当てられませんでした。"), kLogFailure);
         AfterKeyStep();
       }
       break;
 
-    case 247:
+    case kResRegionCounts:
       if (args.isEmpty()) break;
       if (regionCounts_) regionCounts_(args[0]);
-      ctx_.SetStatus(QStringLiteral("参加最終処理中..."), 1);
-      ctx_.WriteLog(QStringLiteral("プロトコル時刻を要求します"), 0);
-      Send(QStringLiteral("118 1"));
+      ctx_.SetStatus(QStringLiteral("参加最終処理中..."), kLogProgress);
+      ctx_.WriteLog(QStringLiteral("プロトコル時刻を要求します"), kLogDetail);
+      Send(Line(kReqProtocolTime));
       break;
 
-    case 238: {
+    case kResProtocolTime: {
       const QDateTime network = DateArg(args, 0);
       QDateTime local = ctx_.clock.LocalNow();
       local.setTime(QTime(local.time().hour(), local.time().minute(), local.time().second()));
       const qint64 difference = local.secsTo(network);
       if (difference != 0) {
         ctx_.clock.protocolOffset = static_cast<qint32>(difference);
-        ctx_.WriteLog(QStringLiteral("プロトコル時刻補正をセットしました"), 0);
+        ctx_.WriteLog(QStringLiteral("プロトコル時刻補正をセットしました"), kLogDetail);
       } else {
-        ctx_.WriteLog(QStringLiteral("プロトコル時刻との誤差は1秒以内です"), 0);
+        ctx_.WriteLog(QStringLiteral("プロトコル時刻との誤差は1秒以内です"), kLogDetail);
       }
-      Send(QStringLiteral("119 1"));
+      Send(Line(kReqEnd));
       break;
     }
 
-    case 243: {
+    case kResEchoAccepted: {
       // An expiry never set (the zero date) counts as expired.
       const QDateTime& expiry = net.key.expiry;
       const bool renew = !expiry.isValid() || ctx_.ProtocolNow().secsTo(expiry) / 60 <= 30;
       if (renew) {
-        ctx_.SetStatus(QStringLiteral("鍵を要求しています..."), 1);
-        Send(QStringLiteral("124 1 %1:%2").arg(net.ownPeerId).arg(net.key.privateKey));
+        ctx_.SetStatus(QStringLiteral("鍵を要求しています..."), kLogProgress);
+        Send(Line(kReqNewPeerKey, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(net.key.privateKey)));
       } else {
         AfterKeyStep();
       }
       break;
     }
 
-    case 244:
+    case kResNewKeyAllocated:
       StoreKey(args);
       ctx_.status.Set(StatusField::KeyState, QStringLiteral("有効"));
-      ctx_.WriteLog(QStringLiteral("鍵が再割り当てされました"), 1);
+      ctx_.WriteLog(QStringLiteral("鍵が再割り当てされました"), kLogProgress);
       AfterKeyStep();
       break;
 
-    case 239:
+    case kResComplete:
       OnComplete();
       break;
 
-    case 248:
-      Send(QStringLiteral("119 1"));
+    case kResNothingMore:
+      Send(Line(kReqEnd));
       break;
 
-    case 292:
-      ctx_.WriteLog(QStringLiteral("互換性がありません"), 1);
+    case kResClientTooOld:
+      ctx_.WriteLog(QStringLiteral("互換性がありません"), kLogProgress);
       net.linkPurpose = kPurposeNone;
       if (ctx_.ui.boxes) {
         ctx_.ui.boxes->Show(QStringLiteral("サーバーからバージョンが古いとエラーが返されました。\r\n\r\n"
@@ -220,31 +218,31 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       if (ctx_.ui.windows) ctx_.ui.windows->ShowMainWindow(false);
       break;
 
-    case 293:
+    case kResRefused:
       if (purpose == kPurposeEcho || purpose == kPurposeLeave) {
-        Send(QStringLiteral("119 1"));
+        Send(Line(kReqEnd));
       } else if (purpose == kPurposeJoin) {
         link_.Reconnect(kPurposeJoin);
       }
       break;
 
-    case 294:
+    case kResGoElsewhere:
       QThread::msleep(10);
       link_.HandleServerClose();
       break;
 
-    case 298:
+    case kResBusy:
       OnBusy();
       break;
 
-    case 299:
+    case kResAddressChanged:
       if (purpose == kPurposeEcho) {
-        ctx_.WriteLog(QStringLiteral("IPアドレスが変わっています。"), 1);
-        ctx_.WriteLog(QStringLiteral("ネットワークに参加しなおします..."), 1);
+        ctx_.WriteLog(QStringLiteral("IPアドレスが変わっています。"), kLogProgress);
+        ctx_.WriteLog(QStringLiteral("ネットワークに参加しなおします..."), kLogProgress);
         peers_.CloseAllPeers();
         link_.Reconnect(kPurposeJoin);
       } else if (purpose == kPurposeLeave) {
-        Send(QStringLiteral("119 1"));
+        Send(Line(kReqEnd));
       }
       break;
 
@@ -267,12 +265,12 @@ void JoinSequence::OnPeerIdAssigned(const QStringList& args) {
     if (error != 0) {
       const QString description =
           portInRange ? peers_.LastListenError() : QStringLiteral("Address not available");
-      ctx_.WriteLog(QStringLiteral("サーバーデータ処理中エラー：%1 %2").arg(error).arg(description), 4);
+      LogHandlerError(ctx_, QStringLiteral("サーバーデータ処理中エラー："), error, description);
       if (net.linkPurpose == kPurposeJoin) {
         // Without a listening socket there is no port to check: go on
         // with the peer list, whatever kept the port from opening.
         if (error == PeerLinks::kAddressInUse) {
-          ctx_.WriteLog(QStringLiteral("ポートが既に使用されています。ポート開放をスキップします"), 3);
+          ctx_.WriteLog(QStringLiteral("ポートが既に使用されています。ポート開放をスキップします"), kLogFailure);
         }
         checkPort = false;
       } else if (error != PeerLinks::kAddressInUse) {
@@ -282,23 +280,23 @@ void JoinSequence::OnPeerIdAssigned(const QStringList& args) {
   }
 
   if (checkPort) {
-    ctx_.WriteLog(QStringLiteral("ポートが開放しているかチェックしています..."), 1);
-    ctx_.SetStatus(QStringLiteral("ポート開放状況をチェック中..."), 1);
+    ctx_.WriteLog(QStringLiteral("ポートが開放しているかチェックしています..."), kLogProgress);
+    ctx_.SetStatus(QStringLiteral("ポート開放状況をチェック中..."), kLogProgress);
     if (s.Use_UPnP == 1 && openPortMapping_) openPortMapping_(static_cast<quint16>(s.Listen_Port));
-    Send(QStringLiteral("114 1 %1:%2").arg(net.ownPeerId).arg(s.Listen_Port));
+    Send(Line(kReqPortCheck, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(s.Listen_Port)));
   } else {
     ctx_.status.Set(StatusField::PortCheck, QStringLiteral("--"));
-    ctx_.WriteLog(QStringLiteral("ピアデータを要求します"), 0);
-    Send(QStringLiteral("115 1 %1").arg(net.ownPeerId));
+    ctx_.WriteLog(QStringLiteral("ピアデータを要求します"), kLogDetail);
+    Send(Line(kReqPeerList, QString::number(net.ownPeerId)));
   }
 }
 
 void JoinSequence::OnPeerList(const QStringList& args) {
-  ctx_.SetStatus(QStringLiteral("ピアと接続しています..."), 1);
+  ctx_.SetStatus(QStringLiteral("ピアと接続しています..."), kLogProgress);
   const quint32 purpose = ctx_.net.linkPurpose;
   const quint64 connection = link_.ConnectionNumber();
   if (args.isEmpty()) {
-    ctx_.WriteLog(QStringLiteral("ピアデータがないため、ネットワークとデータをやり取りすることが出来ません。"), 2);
+    ctx_.WriteLog(QStringLiteral("ピアデータがないため、ネットワークとデータをやり取りすることが出来ません。"), kLogAttention);
   } else {
     peers_.ConnectToPeers(args);
     // Events ran while the peers were tried; if this exchange was replaced
@@ -307,19 +305,19 @@ void JoinSequence::OnPeerList(const QStringList& args) {
     if (purpose == kPurposeJoin) SetTray(5, QString());
   }
 
-  const QString peerIds = QStringLiteral("155 1") + peers_.PeerIdList(QStringLiteral(":"), true, true);
+  const QString peerIds = Line(kReqLinkedPeers) + peers_.PeerIdList(QStringLiteral(":"), true, true);
   const Settings& s = ctx_.settings;
   if (purpose == kPurposeJoin) {
-    ctx_.WriteLog(QStringLiteral("ピアIDの本割り当てを要求します"), 0);
+    ctx_.WriteLog(QStringLiteral("ピアIDの本割り当てを要求します"), kLogDetail);
     Send(peerIds + QStringLiteral("\r\n") +
-         QStringLiteral("116 1 %1:%2:%3:%4:%5")
-             .arg(ctx_.net.ownPeerId)
-             .arg(s.Listen_Port)
-             .arg(static_cast<int>(s.Area_Code), 3, 10, QLatin1Char('0'))
-             .arg(ctx_.net.connectedPeers)
-             .arg(s.Peer_Socket));
+         Line(kReqFinalPeerId, QStringLiteral("%1:%2:%3:%4:%5")
+                                   .arg(ctx_.net.ownPeerId)
+                                   .arg(s.Listen_Port)
+                                   .arg(static_cast<int>(s.Area_Code), 3, 10, QLatin1Char('0'))
+                                   .arg(ctx_.net.connectedPeers)
+                                   .arg(s.Peer_Socket)));
   } else if (purpose == kPurposeEcho) {
-    Send(peerIds + QStringLiteral("\r\n118 1"));
+    Send(peerIds + QStringLiteral("\r\n") + Line(kReqProtocolTime));
   }
 }
 
@@ -337,17 +335,17 @@ void JoinSequence::StoreKey(const QStringList& args) {
 }
 
 void JoinSequence::RegionStep() {
-  ctx_.WriteLog(QStringLiteral("各地域のピア数を取得します"), 0);
-  ctx_.SetStatus(QStringLiteral("地域ピア数取得..."), 1);
-  Send(QStringLiteral("127 1"));
+  ctx_.WriteLog(QStringLiteral("各地域のピア数を取得します"), kLogDetail);
+  ctx_.SetStatus(QStringLiteral("地域ピア数取得..."), kLogProgress);
+  Send(Line(kReqRegionCounts));
 }
 
 void JoinSequence::AfterKeyStep() {
   if (ctx_.net.linkPurpose != kPurposeEcho) return;
   if (ctx_.net.connectedPeers > 2) {
-    Send(QStringLiteral("118 1"));
+    Send(Line(kReqProtocolTime));
   } else {
-    Send(QStringLiteral("115 1 %1").arg(ctx_.net.ownPeerId));
+    Send(Line(kReqPeerList, QString::number(ctx_.net.ownPeerId)));
   }
 }
 
@@ -358,20 +356,20 @@ void JoinSequence::OnComplete() {
   switch (net.linkPurpose) {
     case kPurposeJoin:
       ctx_.life.joinRetryPending = 0;
-      ctx_.WriteLog(QStringLiteral("参加処理が完了しました"), 1);
-      ctx_.SetStatus(QStringLiteral("正常に接続されています。"), 1);
+      ctx_.WriteLog(QStringLiteral("参加処理が完了しました"), kLogProgress);
+      ctx_.SetStatus(QStringLiteral("正常に接続されています。"), kLogProgress);
       SetTray(0, joinedTip);
       if (net.connectedPeers == 0) SetTray(7, QString());
       break;
     case kPurposeEcho:
-      ctx_.WriteLog(QStringLiteral("エコー処理が完了しました"), 1);
-      ctx_.SetStatus(QStringLiteral("正常に接続されています。"), 1);
+      ctx_.WriteLog(QStringLiteral("エコー処理が完了しました"), kLogProgress);
+      ctx_.SetStatus(QStringLiteral("正常に接続されています。"), kLogProgress);
       SetTray(-1, joinedTip);
       SetTray(net.connectedPeers >= 1 ? 0 : 7, QString());
       break;
     case kPurposeLeave:
-      ctx_.WriteLog(QStringLiteral("参加終了処理が完了しました"), 1);
-      ctx_.SetStatus(QStringLiteral("切断しました。"), 1);
+      ctx_.WriteLog(QStringLiteral("参加終了処理が完了しました"), kLogProgress);
+      ctx_.SetStatus(QStringLiteral("切断しました。"), kLogProgress);
       SetTray(1, QStringLiteral("接続されていません。"));
       net.ownPeerId = 0;
       SetMenusJoined(false);
@@ -389,7 +387,7 @@ void JoinSequence::OnBusy() {
   if (net.busyCount == 10) {
     ctx_.WriteLog(QStringLiteral("サーバーとの通信が正常に出来ませんでした。本ソフトウェアまたはネットワークに"
                                  "問題が発生している可能性があります。"),
-                  2);
+                  kLogAttention);
     net.linkPurpose = kPurposeNone;
     if (ctx_.ui.boxes) {
       ctx_.ui.boxes->Show(QStringLiteral("サーバーと正常に通信出来ませんでした。\r\n\r\n"
@@ -406,4 +404,4 @@ void JoinSequence::OnBusy() {
   link_.HandleServerClose();
 }
 
-}  // namespace orva
+}  // namespace orva::network

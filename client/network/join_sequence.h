@@ -13,14 +13,12 @@
 #include "client/core/node_context.h"
 #include "client/network/network_profile.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
 
 class PeerLinks;
 class ServerLink;
-
-// Reads a wire date "yyyy/mm/dd hh-nn-ss" (the "-" of the time part stands
-// for ":"); returns a null QDateTime when the text is not such a date.
-QDateTime ParseWireDate(const QString& text);
 
 class JoinSequence {
  public:
@@ -64,4 +62,4 @@ class JoinSequence {
   std::function<void(const QString&)> regionCounts_;
 };
 
-}  // namespace orva
+}  // namespace orva::network

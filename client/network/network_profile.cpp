@@ -1,8 +1,14 @@
 #include "network_profile.h"
 
 #include "client/core/settings.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::kBuildRevision;
+
+using namespace protocol;
 
 QStringList SplitServerList(const QString& commaSeparated) {
   QStringList hosts;
@@ -24,7 +30,8 @@ NetworkProfile ClientNetworkProfile() {
   p.withinHopLimit = [](qint32 hopCount, qint32 totalPeers) {
     return static_cast<double>(hopCount) + 1.0 <= static_cast<double>(totalPeers) / 20.0 + 5.0;
   };
-  p.relayedCodes = {551, 552, 555, 556, 561, 615, 635};
+  p.relayedCodes = {kPeerQuake,        kPeerTsunami,  kPeerUserQuake, kPeerBulletin,
+                     kPeerRegionCounts, kPeerEchoProbe, kPeerEchoReply};
   return p;
 }
 
@@ -42,4 +49,4 @@ NetworkProfile ChatNetworkProfile() {
   return p;
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace orva {
+namespace orva::network {
 
 struct NetworkProfile {
   // Software identity sent in "131 1 ..." and in the peer handshake.
@@ -40,4 +40,4 @@ NetworkProfile ClientNetworkProfile();
 // the server list built in by ORVA_CHAT_SERVER_LIST, port 5910, version 0.2.
 NetworkProfile ChatNetworkProfile();
 
-}  // namespace orva
+}  // namespace orva::network

@@ -8,8 +8,18 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::kErrPathNotFound;
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 
 PeerEcho::PeerEcho(NodeContext& ctx, PeerLinks& links) : ctx_(ctx), links_(links) {}
 
@@ -25,9 +35,10 @@ bool PeerEcho::AcceptProbe(qint32 origin, const QString& key, int slot) {
 QString PeerEcho::AnswerLine(qint32 origin, const QString& key, qint64 hopsReceived) const {
   // One pass over the pattern: the key is the prober's text and may itself
   // hold "%3" or the like, which a chain of arg() calls would replace.
-  return QStringLiteral("635 1 %1:%2:%3:%4:%5")
-      .arg(QString::number(origin), key, QString::number(ctx_.net.ownPeerId),
-           links_.PeerIdList(QStringLiteral(","), false, false), QString::number(hopsReceived));
+  return Line(kPeerEchoReply,
+              QStringLiteral("%1:%2:%3:%4:%5")
+                  .arg(QString::number(origin), key, QString::number(ctx_.net.ownPeerId),
+                       links_.PeerIdList(QStringLiteral(","), false, false), QString::number(hopsReceived)));
 }
 
 int PeerEcho::ReturnSlot(qint32 origin, const QString& key, qint32 responder, int /*arrivalSlot*/) {
@@ -46,11 +57,11 @@ void PeerEcho::RecordOwnReply(qint64 hopsReceived, const QString& rest) {
   QFile file(debugFolder_ + QStringLiteral("TESTER_") + now.date().toString(QStringLiteral("yyyyMMdd")) +
              QStringLiteral(".txt"));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    throw NetError(76, QStringLiteral("Path not found: ") + file.fileName());
+    throw HandlerError(kErrPathNotFound, QStringLiteral("Path not found: ") + file.fileName());
   }
   const double seconds = now.time().msecsSinceStartOfDay() / 1000.0;
   const QString line = QStringLiteral("%1,%2,%3\r\n").arg(seconds, 0, 'f', 2).arg(hopsReceived).arg(rest);
   file.write(cp932::fromUnicode(line));
 }
 
-}  // namespace orva
+}  // namespace orva::network

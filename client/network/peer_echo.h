@@ -13,7 +13,9 @@
 
 #include "client/core/node_context.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
 
 class PeerLinks;
 
@@ -39,7 +41,7 @@ class PeerEcho {
 
   // The answer to this client's own probe: appends
   // "<seconds since local midnight>,<hopsReceived>,<rest>" CR LF to
-  // DebugFolder() + "TESTER_yyyymmdd.txt". Throws NetError when the file
+  // DebugFolder() + "TESTER_yyyymmdd.txt". Throws HandlerError when the file
   // cannot be opened (the relay logs it).
   void RecordOwnReply(qint64 hopsReceived, const QString& rest);
 
@@ -61,4 +63,4 @@ class PeerEcho {
   QString debugFolder_ = QStringLiteral("/tmp/Temp/");
 };
 
-}  // namespace orva
+}  // namespace orva::network

@@ -7,8 +7,21 @@
 #include "client/network/server_link.h"
 #include "platform/cp932.h"
 #include "platform/timing.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::IntegerField;
+using orva::core::NodeContext;
+using orva::core::RunLogged;
+using orva::core::StatusField;
+using orva::platform::TickCount;
+using orva::platform::WaitMs;
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 namespace {
 
 // Bytes Qt may hold for one read of a link; keeps a single read from
@@ -21,13 +34,6 @@ QHostAddress Normalised(const QHostAddress& address) {
   bool isV4 = false;
   const quint32 v4 = address.toIPv4Address(&isV4);
   return isV4 ? QHostAddress(v4) : address;
-}
-
-qint64 ToInteger(const QString& text) {
-  bool ok = false;
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-  return value;
 }
 
 }  // namespace
@@ -169,21 +175,19 @@ void PeerLinks::ReleaseSlot(int slot) {
 }
 
 void PeerLinks::CloseHandling(int slot) {
-  try {
-    ctx_.WriteLog(QStringLiteral("ピアから切断されました"), 1);
+  RunLogged(ctx_, QStringLiteral("ピア切断中エラー："), [&] {
+    ctx_.WriteLog(QStringLiteral("ピアから切断されました"), kLogProgress);
     ReleaseSlot(slot);
     CountPeers();
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピア切断中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
-  }
+  });
 }
 
-void PeerLinks::wsPeer__RequestError(int slot) {
+void PeerLinks::wsPeer_RequestError(int slot) {
   if (!Valid(slot) || !slots_[slot].socket) return;
   CloseHandling(slot);
 }
 
-bool PeerLinks::wsPeer__MultiSessionCheck(const QHostAddress& address, int exceptIndex) const {
+bool PeerLinks::wsPeer_MultiSessionCheck(const QHostAddress& address, int exceptIndex) const {
   const QHostAddress wanted = Normalised(address);
   for (int i = 1; i < static_cast<int>(slots_.size()); ++i) {
     if (i == exceptIndex || !InUse(i)) continue;
@@ -257,31 +261,29 @@ void PeerLinks::OnIncoming() {
   while (QTcpSocket* socket = listener_->nextPendingConnection()) {
     const int slot = FreeSlot();
     if (slot == 0) {
-      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れられませんでした"), 3);
+      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れられませんでした"), kLogFailure);
       // Refused at once: a request left waiting would turn into a stale
       // link much later.
       socket->abort();
       socket->deleteLater();
       continue;
     }
-    try {
+    RunLogged(ctx_, QStringLiteral("ピア接続受け入れ中エラー："), [&] {
       Attach(slot, socket);
       Slot& s = slots_[slot];
       s.stage = kParentAccepted;
       s.startMs = Now();
       socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-      SendLine(slot, QStringLiteral("614 1 ") + profile_.identity);
-      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れました"), 1);
+      SendLine(slot, Line(kPeerGreeting, profile_.identity));
+      ctx_.WriteLog(QStringLiteral("ピアからの接続要求を受け入れました"), kLogProgress);
       const QHostAddress remote = Normalised(socket->peerAddress());
-      if (remote == QHostAddress(QHostAddress::LocalHost) || wsPeer__MultiSessionCheck(remote, slot)) {
-        ctx_.WriteLog(QStringLiteral("ループバックまたは多重セッションを検出しました"), 0);
+      if (remote == QHostAddress(QHostAddress::LocalHost) || wsPeer_MultiSessionCheck(remote, slot)) {
+        ctx_.WriteLog(QStringLiteral("ループバックまたは多重セッションを検出しました"), kLogDetail);
         ReleaseSlot(slot);
       } else {
         CountPeers();
       }
-    } catch (const std::exception& e) {
-      ctx_.WriteLog(QStringLiteral("ピア接続受け入れ中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
-    }
+    });
   }
 }
 
@@ -296,7 +298,7 @@ void PeerLinks::OnConnected(QTcpSocket* socket) {
   s.stage = kChildConnected;
   s.startMs = Now();
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  ctx_.WriteLog(QStringLiteral("ピアと接続しました"), 1);
+  ctx_.WriteLog(QStringLiteral("ピアと接続しました"), kLogProgress);
   CountPeers();
 }
 
@@ -304,7 +306,7 @@ void PeerLinks::ConnectToPeers(const QStringList& entries) {
   // Each attempt's socket is looked at again after its wait.
   const auto frame = release_.Enter();
   CreateSlots();
-  try {
+  RunLogged(ctx_, QStringLiteral("ピア接続中エラー："), [&] {
     auto linked = [this] {
       int inUse = 0;
       for (int i = 1; i < static_cast<int>(slots_.size()); ++i) inUse += InUse(i) ? 1 : 0;
@@ -343,10 +345,8 @@ void PeerLinks::ConnectToPeers(const QStringList& entries) {
         slots_[slot].ownLink = true;
       }
     }
-    ctx_.WriteLog(QStringLiteral("計%1ピアと接続しました").arg(ctx_.net.connectedPeers), 1);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピア接続中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
-  }
+    ctx_.WriteLog(QStringLiteral("計%1ピアと接続しました").arg(ctx_.net.connectedPeers), kLogProgress);
+  });
 }
 
 void PeerLinks::OnDisconnected(QTcpSocket* socket) {
@@ -364,13 +364,11 @@ void PeerLinks::OnReadyRead(QTcpSocket* socket) {
     socket->readAll();
     return;
   }
-  try {
+  RunLogged(ctx_, QStringLiteral("ピアデータ受信中エラー："), [&] {
     slots_[slot].buffer += socket->readAll();
-    ctx_.WriteLog(QStringLiteral("Sock%1からデータ受信").arg(slot), 0);
+    ctx_.WriteLog(QStringLiteral("Sock%1からデータ受信").arg(slot), kLogDetail);
     if (!slots_[slot].reading) ReadLines(slot, socket);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("ピアデータ受信中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
-  }
+  });
 }
 
 void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
@@ -387,39 +385,35 @@ void PeerLinks::ReadLines(int slot, QTcpSocket* socket) {
   }
   slots_[slot].reading = false;
   if (slots_[slot].buffer.size() > kMaxLineBytes) {
-    ctx_.WriteLog(QStringLiteral("ピアからのデータが長すぎるため切断します"), 2);
-    wsPeer__RequestError(slot);
+    ctx_.WriteLog(QStringLiteral("ピアからのデータが長すぎるため切断します"), kLogAttention);
+    wsPeer_RequestError(slot);
   }
 }
 
 void PeerLinks::HandlePeerLine(const QString& line, int slot) {
-  try {
+  RunLogged(ctx_, QStringLiteral("データ検査中エラー："), [&] {
     if (line.size() < 5 || line.at(3) != QLatin1Char(' ')) {
-      ctx_.WriteLog(QStringLiteral("ピアからのデータが正しくありません。無視します"), 0);
+      ctx_.WriteLog(QStringLiteral("ピアからのデータが正しくありません。無視します"), kLogDetail);
       return;
     }
-    const int code = static_cast<int>(ToInteger(line.left(3)));
+    const int code = static_cast<int>(IntegerField(line.left(3)));
     const qsizetype blank = line.indexOf(QLatin1Char(' '), 4);
     qint64 hops = 0;
     QString rest;
     QStringList fields;
     if (blank >= 0) {
-      hops = ToInteger(line.mid(4, blank - 4));
+      hops = IntegerField(line.mid(4, blank - 4));
       rest = line.mid(blank + 1);
       if (!rest.isEmpty()) fields = rest.split(QLatin1Char(':'));
     } else {
-      hops = ToInteger(line.mid(4));
+      hops = IntegerField(line.mid(4));
     }
     if (lineHandler_) {
       lineHandler_(code, hops, rest, fields, slot);
     } else {
       HandleHandshake(code, fields, slot);
     }
-  } catch (const NetError& e) {
-    ctx_.WriteLog(QStringLiteral("データ検査中エラー：%1 %2").arg(e.number).arg(e.description), 4);
-  } catch (const std::exception& e) {
-    ctx_.WriteLog(QStringLiteral("データ検査中エラー：-1 %1").arg(QString::fromLocal8Bit(e.what())), 4);
-  }
+  });
 }
 
 // ------------------------------------------------------------- handshake
@@ -436,60 +430,60 @@ bool PeerLinks::VersionOk(const QString& text, float floor) {
 bool PeerLinks::HandleHandshake(int code, const QStringList& fields, int slot) {
   if (!Valid(slot)) return false;
   auto refuse = [this, slot] {
-    SendLine(slot, QStringLiteral("694 1 Protocol_version_incompatible"));
+    SendLine(slot, Line(kPeerIncompatible, QString::fromLatin1(kIncompatibleText)));
     CloseHandling(slot);
   };
   switch (code) {
-    case 614:
+    case kPeerGreeting:
       if (fields.size() != 3 || slots_[slot].stage != kChildConnected) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else if (VersionOk(fields[0], profile_.minProtocolVersion)) {
         slots_[slot].stage = kChildVersionOk;
-        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（子として）"), 0);
-        SendLine(slot, QStringLiteral("634 1 ") + profile_.identity);
+        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（子として）"), kLogDetail);
+        SendLine(slot, Line(kPeerVersionReply, profile_.identity));
       } else {
         refuse();
       }
       return true;
-    case 634:
+    case kPeerVersionReply:
       if (fields.size() != 3 || slots_[slot].stage != kParentAccepted) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else if (VersionOk(fields[0], profile_.minProtocolVersion)) {
         slots_[slot].stage = kParentVersionOk;
-        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（親として）"), 0);
-        SendLine(slot, QStringLiteral("612 1"));
+        ctx_.WriteLog(QStringLiteral("プロトコルバージョンを受信（親として）"), kLogDetail);
+        SendLine(slot, Line(kPeerAskPeerId));
       } else {
         refuse();
       }
       return true;
-    case 612:
+    case kPeerAskPeerId:
       if (slots_[slot].stage != kChildVersionOk) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else {
-        ctx_.WriteLog(QStringLiteral("ピアIDを送信し、子としての接続処理が完了"), 0);
+        ctx_.WriteLog(QStringLiteral("ピアIDを送信し、子としての接続処理が完了"), kLogDetail);
         slots_[slot].stage = kChildComplete;
-        SendLine(slot, QStringLiteral("632 1 %1").arg(ctx_.net.ownPeerId));
+        SendLine(slot, Line(kPeerOwnPeerId, QString::number(ctx_.net.ownPeerId)));
       }
       return true;
-    case 632:
+    case kPeerOwnPeerId:
       if (fields.size() != 1 || slots_[slot].stage != kParentVersionOk) {
-        wsPeer__RequestError(slot);
+        wsPeer_RequestError(slot);
       } else {
-        const qint64 id = ToInteger(fields[0]);
-        ctx_.WriteLog(QStringLiteral("ピアIDを受信し、親としての接続処理が完了"), 0);
+        const qint64 id = IntegerField(fields[0]);
+        ctx_.WriteLog(QStringLiteral("ピアIDを受信し、親としての接続処理が完了"), kLogDetail);
         slots_[slot].remotePeerId = static_cast<quint32>(id);
         slots_[slot].stage = kParentComplete;
       }
       return true;
-    case 611:
-      SendLine(slot, QStringLiteral("631 1"));
+    case kPeerKeepAlive:
+      SendLine(slot, Line(kPeerKeepAliveReply));
       return true;
-    case 631:
-    case 694:
+    case kPeerKeepAliveReply:
+    case kPeerIncompatible:
       return true;
     default:
       return false;
   }
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -36,7 +36,10 @@
 #include "client/network/network_profile.h"
 #include "platform/deferred_release.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
+using orva::platform::DeferredRelease;
 
 class PeerLinks : public QObject {
   Q_OBJECT
@@ -112,9 +115,9 @@ class PeerLinks : public QObject {
   void SweepSlots();
 
   // True when a slot other than `exceptIndex` is in use with `address`.
-  bool wsPeer__MultiSessionCheck(const QHostAddress& address, int exceptIndex) const;
+  bool wsPeer_MultiSessionCheck(const QHostAddress& address, int exceptIndex) const;
   // Drops the link in `slot` after a protocol violation.
-  void wsPeer__RequestError(int slot);
+  void wsPeer_RequestError(int slot);
   // The close handling: "ピアから切断されました", close, empty, recount.
   void CloseHandling(int slot);
 
@@ -137,7 +140,7 @@ class PeerLinks : public QObject {
   void HandlePeerLine(const QString& line, int slot);
   // The handshake part of the dispatch: handles 611, 612, 614, 631, 632,
   // 634 and 694 and returns true; any other code returns false.
-  // Throws NetError for a field that is not a number.
+  // Throws HandlerError for a field that is not a number.
   bool HandleHandshake(int code, const QStringList& fields, int slot);
 
   void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
@@ -188,4 +191,4 @@ class PeerLinks : public QObject {
   DeferredRelease release_;
 };
 
-}  // namespace orva
+}  // namespace orva::network

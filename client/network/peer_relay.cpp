@@ -5,18 +5,20 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "client/signed/signed_data.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
-namespace {
+namespace orva::network {
 
-qint64 ToInteger(const QString& text) {
-  bool ok = false;
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  if (!ok) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-  return value;
-}
+using orva::core::HandlerError;
+using orva::core::IntegerField;
+using orva::core::LogHandlerError;
+using orva::core::NodeContext;
+using orva::core::RunLogged;
+using orva::core::kErrSubscript;
+using orva::signing::SignedData;
 
-}  // namespace
+using namespace protocol;
 
 bool BulletinFilter::Accept(const QString& firstField) {
   if (std::find(entries_.begin(), entries_.end(), firstField) != entries_.end()) return false;
@@ -47,10 +49,6 @@ PeerRelay::PeerRelay(NodeContext& ctx, const NetworkProfile& profile, PeerLinks&
 
 PeerRelay::~PeerRelay() { links_.SetLineHandler(nullptr); }
 
-void PeerRelay::LogError(const QString& context, int number, const QString& description) {
-  ctx_.WriteLog(context + QStringLiteral("%1 %2").arg(number).arg(description), 4);
-}
-
 bool PeerRelay::Relayed(int code) const {
   const auto& codes = profile_.relayedCodes;
   return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -58,21 +56,13 @@ bool PeerRelay::Relayed(int code) const {
 
 bool PeerRelay::CheckFields(const QStringList& fields, int wanted, int slot) {
   if (wanted < 0 || fields.size() == wanted) return true;
-  links_.wsPeer__RequestError(slot);
+  links_.wsPeer_RequestError(slot);
   return false;
 }
 
 void PeerRelay::DispatchPeerItem(int code, qint64 hops, const QString& rest, const QStringList& fields,
                                  int slot) {
-  try {
-    Dispatch(code, hops, rest, fields, slot);
-  } catch (const ExpiryTextError& e) {
-    LogError(QStringLiteral("ピアデータ処理中エラー："), e.Number(), e.Description());
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("ピアデータ処理中エラー："), e.number, e.description);
-  } catch (const std::exception& e) {
-    LogError(QStringLiteral("ピアデータ処理中エラー："), -1, QString::fromLocal8Bit(e.what()));
-  }
+  RunLogged(ctx_, QStringLiteral("ピアデータ処理中エラー："), [&] { Dispatch(code, hops, rest, fields, slot); });
 }
 
 qint32 PeerRelay::NetworkSize() const {
@@ -102,7 +92,7 @@ void PeerRelay::LearnNetworkSize(const QStringList& f) {
 }
 
 void PeerRelay::Forward(int code, qint64 hops, const QString& rest, int slot) {
-  wsPeer__SendData(QStringLiteral("%1 %2 %3").arg(code).arg(hops).arg(rest), slot);
+  wsPeer_SendData(RelayLine(code, hops, rest), slot);
 }
 
 void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
@@ -112,7 +102,7 @@ void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
 void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const QStringList& f, int slot) {
   const qint32 hopField = static_cast<qint32>(std::clamp<qint64>(received, INT32_MIN, INT32_MAX));
   if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) {
-    if (code == 561 && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
+    if (code == kPeerRegionCounts && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
     return;
   }
   const qint64 hops = received + 1;
@@ -130,63 +120,63 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
   if (!Relayed(code)) return;
 
   switch (code) {
-    case 551:
+    case kPeerQuake:
       if (!CheckFields(f, 4, slot)) return;
       if (!signed_.AcceptServerItem(f[0], f[1], f[2] + f[3], SignedData::kQuake)) return;
       Forward(code, hops, rest, slot);
       if (hooks_.quakeAccepted) hooks_.quakeAccepted(f[2], f[3]);
       break;
-    case 552:
+    case kPeerTsunami:
       if (!CheckFields(f, 3, slot)) return;
       if (!signed_.AcceptServerItem(f[0], f[1], f[2], SignedData::kTsunami)) return;
       Forward(code, hops, rest, slot);
       if (hooks_.sendToPlugins) hooks_.sendToPlugins(QStringLiteral("TIDL ") + f[2], false);
       if (ctx_.settings.Tidal_View == 1 && hooks_.showTsunami) hooks_.showTsunami(f[2]);
       break;
-    case 555:
+    case kPeerUserQuake:
       if (!CheckFields(f, 6, slot)) return;
       if (!hooks_.acceptUserQuake || !hooks_.acceptUserQuake(f)) return;
       Forward(code, hops, rest, slot);
       if (ctx_.settings.UQuake_View == 1 && hooks_.countUserQuake) {
         const QStringList data = f[5].split(QLatin1Char(','));
-        if (data.size() < 2) throw NetError(kErrMissingArgument, QStringLiteral("Subscript out of range"));
-        hooks_.countUserQuake(static_cast<int>(ToInteger(data[1])));
+        if (data.size() < 2) throw HandlerError(kErrSubscript, QStringLiteral("Subscript out of range"));
+        hooks_.countUserQuake(static_cast<int>(IntegerField(data[1])));
       }
       break;
-    case 556:
+    case kPeerBulletin:
       if (!CheckFields(f, 6, slot)) return;
       if (!bulletins_.Accept(f[0])) return;
       Forward(code, hops, rest, slot);
       break;
-    case 561:
+    case kPeerRegionCounts:
       if (!CheckFields(f, 3, slot)) return;
       if (!signed_.AcceptServerItem(f[0], f[1], f[2], SignedData::kAreaPeers)) return;
       Forward(code, hops, rest, slot);
       regions_.ApplyRegionCounts(f[2]);
       break;
-    case 615: {
+    case kPeerEchoProbe: {
       if (!CheckFields(f, 2, slot)) return;
-      const qint32 origin = static_cast<qint32>(ToInteger(f[0]));
+      const qint32 origin = static_cast<qint32>(IntegerField(f[0]));
       if (!echo_.AcceptProbe(origin, f[1], slot)) return;
       Forward(code, hops, rest, slot);
       links_.SendLine(slot, echo_.AnswerLine(origin, f[1], received));
       break;
     }
-    case 635: {
+    case kPeerEchoReply: {
       if (!CheckFields(f, 5, slot)) return;
-      const qint64 origin = ToInteger(f[0]);
+      const qint64 origin = IntegerField(f[0]);
       if (origin == ctx_.net.ownPeerId) {
         echo_.RecordOwnReply(received, rest);
         break;
       }
       const int target = echo_.ReturnSlot(static_cast<qint32>(origin), f[1],
-                                          static_cast<qint32>(ToInteger(f[2])), slot);
+                                          static_cast<qint32>(IntegerField(f[2])), slot);
       if (target == 0) return;
-      const QString line = QStringLiteral("635 %1 %2").arg(hops).arg(rest);
+      const QString line = RelayLine(kPeerEchoReply, hops, rest);
       if (!links_.IsClosed(target)) {
         links_.SendLine(target, line);
       } else {
-        wsPeer__SendData(line, slot);
+        wsPeer_SendData(line, slot);
       }
       break;
     }
@@ -198,10 +188,10 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
 
 // ---------------------------------------------------------------- sending
 
-void PeerRelay::wsPeer__SendData(const QString& line, int excludeSlot) {
-  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), 0);
+void PeerRelay::wsPeer_SendData(const QString& line, int excludeSlot) {
+  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), kLogDetail);
   if (static_cast<int>(queue_.size()) >= kMaxQueuedLines) {
-    ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), 2);
+    ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), kLogAttention);
     return;
   }
   queue_.push_back(Pass{line, excludeSlot, 1, clock_.elapsed()});
@@ -209,7 +199,7 @@ void PeerRelay::wsPeer__SendData(const QString& line, int excludeSlot) {
 }
 
 void PeerRelay::DrainQueue() {
-  try {
+  RunLogged(ctx_, QStringLiteral("ピア間伝達中エラー："), [&] {
     while (!queue_.empty()) {
       Pass& pass = queue_.front();
       int slot = pass.nextSlot;
@@ -228,12 +218,10 @@ void PeerRelay::DrainQueue() {
       pass.nextSlot = slot + 1;
       lastSendAt_ = now;
       if (!links_.SendLine(slot, pass.line)) {
-        LogError(QStringLiteral("ピア間伝達中エラー："), 10057, QStringLiteral("Socket is not connected"));
+        LogHandlerError(ctx_, QStringLiteral("ピア間伝達中エラー："), 10057, QStringLiteral("Socket is not connected"));
       }
     }
-  } catch (const std::exception& e) {
-    LogError(QStringLiteral("ピア間伝達中エラー："), -1, QString::fromLocal8Bit(e.what()));
-  }
+  });
 }
 
-}  // namespace orva
+}  // namespace orva::network

@@ -27,7 +27,7 @@
 //                                   Regions().ApplyRegionCounts(field 3)
 //   615 echo probe (2), 635 echo answer (5)   Echo()
 //
-// Sending (wsPeer__SendData) is paced: every send waits 20 ms after the
+// Sending (wsPeer_SendData) is paced: every send waits 20 ms after the
 // previous send of this node (and after the item was queued). The sends
 // are queued and made by a timer, so the event loop never sleeps and a
 // burst of items cannot nest forwarding passes inside each other. Whether a
@@ -49,10 +49,16 @@
 #include "client/network/peer_echo.h"
 #include "client/network/region_counts.h"
 
-namespace orva {
+namespace orva::signing {
+class SignedData;
+}  // namespace orva::signing
+
+namespace orva::network {
+
+using orva::core::NodeContext;
+using orva::signing::SignedData;
 
 class PeerLinks;
-class SignedData;
 
 // The list of the first fields of the last 150 bulletin items accepted.
 class BulletinFilter {
@@ -114,7 +120,7 @@ class PeerRelay {
 
   // Queues `line` (+ CR LF) for every complete link except `excludeSlot`
   // (0 excludes none). Returns at once; the sends follow, paced.
-  void wsPeer__SendData(const QString& line, int excludeSlot);
+  void wsPeer_SendData(const QString& line, int excludeSlot);
   // Lines queued and not yet sent to every link.
   int QueuedLines() const { return static_cast<int>(queue_.size()); }
 
@@ -139,7 +145,6 @@ class PeerRelay {
   // A region-count item beyond the hop limit: when it is valid and tells
   // of a larger network, its total becomes sizeSeen_.
   void LearnNetworkSize(const QStringList& fields);
-  void LogError(const QString& context, int number, const QString& description);
 
   NodeContext& ctx_;
   const NetworkProfile& profile_;
@@ -159,4 +164,4 @@ class PeerRelay {
   QString sizeItem_;  // the fields of the last item LearnNetworkSize looked at
 };
 
-}  // namespace orva
+}  // namespace orva::network

@@ -7,8 +7,18 @@
 #include <vector>
 
 #include "client/network/server_link.h"
+#include "protocol/codes.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::StatusField;
+using orva::core::kErrOverflow;
+using orva::core::kErrSubscript;
+using orva::core::kErrTypeMismatch;
+
+using namespace protocol;
 
 RegionCounts::RegionCounts(NodeContext& ctx) : ctx_(ctx) {}
 
@@ -23,8 +33,8 @@ std::vector<RegionCounts::Pair> RegionCounts::ReadPairs(const QString& list) {
       bool countOk = false;
       const int code = codeText.trimmed().toInt(&codeOk);
       const qint32 count = countText.trimmed().toInt(&countOk);
-      if (!codeOk || !countOk) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-      if (code < 1 || code > 999) throw NetError(9, QStringLiteral("Subscript out of range"));
+      if (!codeOk || !countOk) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+      if (code < 1 || code > 999) throw HandlerError(kErrSubscript, QStringLiteral("Subscript out of range"));
       pairs.push_back({code, count, countText});
     }
   }
@@ -52,7 +62,7 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
     hundreds[p.code / 100] += p.count;
     total += p.count;
     if (!fits(tens[p.code / 10]) || !fits(hundreds[p.code / 100]) || !fits(total))
-      throw NetError(6, QStringLiteral("Overflow"));
+      throw HandlerError(kErrOverflow, QStringLiteral("Overflow"));
   }
 
   regions_.fill(0);
@@ -61,14 +71,14 @@ void RegionCounts::ApplyRegionCounts(const QString& list) {
   for (const Pair& p : pairs) {
     regions_[p.code] = p.count;
     const QString name = regionName_ ? regionName_(p.code) : QString();
-    ctx_.WriteLog(name + QStringLiteral("では%1ピア").arg(p.count), 0);
+    ctx_.WriteLog(name + QStringLiteral("では%1ピア").arg(p.count), kLogDetail);
     if ((p.code == 950 || p.code == 951) && p.countText == QStringLiteral("0") && toPlugins_) {
       toPlugins_(QStringLiteral("EEW%1 %2").arg(ctx_.settings.UseEEW).arg(p.code == 950 ? 0 : 1), false);
     }
   }
   totalPeers_ = static_cast<qint32>(total);
   ctx_.status.Set(StatusField::TotalPeers, QStringLiteral("%1ピア").arg(total));
-  ctx_.WriteLog(QStringLiteral("ピア分布図をセットしました"), 1);
+  ctx_.WriteLog(QStringLiteral("ピア分布図をセットしました"), kLogProgress);
 }
 
-}  // namespace orva
+}  // namespace orva::network

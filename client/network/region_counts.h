@@ -14,7 +14,9 @@
 
 #include "client/core/node_context.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
 
 class RegionCounts {
  public:
@@ -33,10 +35,10 @@ class RegionCounts {
   // with a pair that is not two numbers, a code outside 1-999, or counts
   // whose sums do not fit 32 bits changes nothing at all (counts, block
   // sums and total stay as they were, no EEW line goes out) and throws
-  // NetError for the caller to log.
+  // HandlerError for the caller to log.
   void ApplyRegionCounts(const QString& list);
 
-  // The sum of the counts of a list, without applying it. Throws NetError
+  // The sum of the counts of a list, without applying it. Throws HandlerError
   // for a list that ApplyRegionCounts would refuse as unreadable.
   static qint64 ListTotal(const QString& list);
 
@@ -63,4 +65,4 @@ class RegionCounts {
   std::function<void(const QString&, bool)> toPlugins_;
 };
 
-}  // namespace orva
+}  // namespace orva::network

@@ -10,8 +10,20 @@
 #include "client/network/peer_links.h"
 #include "platform/cp932.h"
 #include "platform/timing.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::core::RunLogged;
+using orva::core::kErrTypeMismatch;
+using orva::platform::TickCount;
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 
 namespace {
 
@@ -62,10 +74,6 @@ void ServerLink::SetTray(int icon, const QString& toolTip) {
   if (!toolTip.isEmpty()) ctx_.ui.tray->SetToolTip(toolTip);
 }
 
-void ServerLink::LogError(const QString& context, const NetError& e) {
-  ctx_.WriteLog(QStringLiteral("%1%2 %3").arg(context).arg(e.number).arg(e.description), 4);
-}
-
 bool ServerLink::IsServerConnected() const {
   return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
@@ -94,13 +102,9 @@ void ServerLink::Connect(quint32 purpose) {
   // returns without a word.
   DepthGuard guard(depth_);
   const quint64 call = ++calls_;
-  try {
+  RunLogged(ctx_, QStringLiteral("サーバー接続中エラー："), [&] {
     while (RunConnect(purpose, call) == Outcome::Restart) purpose = restartPurpose_;
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("サーバー接続中エラー："), e);
-  } catch (const std::exception& e) {
-    LogError(QStringLiteral("サーバー接続中エラー："), NetError(-1, QString::fromLocal8Bit(e.what())));
-  }
+  });
 }
 
 void ServerLink::Reconnect(quint32 purpose) {
@@ -125,7 +129,7 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
 
   const QString connecting = QStringLiteral("サーバーへ接続中です...");
   if (purpose == kPurposeLeave) {
-    ctx_.WriteLog(QStringLiteral("全ピアと切断"), 0);
+    ctx_.WriteLog(QStringLiteral("全ピアと切断"), kLogDetail);
     SetTray(2, connecting);
     peers_.CloseAllPeers();
   } else if (purpose == kPurposeJoin) {
@@ -133,8 +137,8 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
   } else if (purpose == kPurposeEcho) {
     SetTray(-1, connecting);
   }
-  ctx_.WriteLog(QStringLiteral("サーバーへ接続開始..."), 1);
-  ctx_.SetStatus(QStringLiteral("サーバーへ接続中..."), 1);
+  ctx_.WriteLog(QStringLiteral("サーバーへ接続開始..."), kLogProgress);
+  ctx_.SetStatus(QStringLiteral("サーバーへ接続中..."), kLogProgress);
 
   const int count = static_cast<int>(servers_.size());
   const int lastIndex = count - 1;
@@ -156,7 +160,7 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
     for (;;) {
       QThread::msleep(kWaitStepMs);
       QCoreApplication::processEvents(QEventLoop::AllEvents);
-      if (ctx_.life.quitState == 1) {
+      if (ctx_.life.quitState == kEnding) {
         CloseServerSocket();
         return Outcome::Done;
       }
@@ -170,16 +174,16 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
       if (static_cast<qint64>(TickCount() - start) >= ctx_.settings.Server_Timeout) break;
     }
 
-    ctx_.WriteLog(host + QStringLiteral("への接続に失敗"), 1);
-    ctx_.SetStatus(QStringLiteral("別サーバーへ接続中..."), 1);
+    ctx_.WriteLog(host + QStringLiteral("への接続に失敗"), kLogProgress);
+    ctx_.SetStatus(QStringLiteral("別サーバーへ接続中..."), kLogProgress);
     ++failures;
     if (failures > lastIndex) break;
   }
 
   // Every server failed.
   CloseServerSocket();
-  ctx_.WriteLog(QStringLiteral("サーバーに接続出来ませんでした。あとで再試行します…"), 2);
-  ctx_.SetStatus(QStringLiteral("サーバーに接続出来ませんでした。"), 1);
+  ctx_.WriteLog(QStringLiteral("サーバーに接続出来ませんでした。あとで再試行します…"), kLogAttention);
+  ctx_.SetStatus(QStringLiteral("サーバーに接続出来ませんでした。"), kLogProgress);
   const QString failed = QStringLiteral("サーバーへ接続出来ませんでした。");
   switch (purpose) {
     case kPurposeJoin:
@@ -194,7 +198,7 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
       SetTray(8, QString());
       break;
     case kPurposeLeave:
-      if (ctx_.life.quitState == 2) ctx_.net.ownPeerId = 0;
+      if (ctx_.life.quitState == kLeavingOnExit) ctx_.net.ownPeerId = 0;
       SetTray(1, failed);
       break;
     default:
@@ -225,7 +229,7 @@ void ServerLink::OnConnected(QTcpSocket* socket) {
   if (socket != socket_) return;
   attemptConnected_ = true;
   if (ctx_.net.linkPurpose == kPurposeJoin) SetTray(3, QString());
-  ctx_.WriteLog(QStringLiteral("サーバーへ接続しました"), 1);
+  ctx_.WriteLog(QStringLiteral("サーバーへ接続しました"), kLogProgress);
 }
 
 void ServerLink::OnSocketError(QTcpSocket* socket) {
@@ -238,27 +242,25 @@ void ServerLink::OnSocketError(QTcpSocket* socket) {
 void ServerLink::OnReadyRead(QTcpSocket* socket) {
   const auto frame = release_.Enter();
   if (socket != socket_) return;
-  try {
-    // Bytes that arrive while a handler below waits do not raise another
-    // signal for this socket, so read until nothing is left.
-    while (socket == socket_ && socket->bytesAvailable() > 0) {
-      buffer_ += socket->readAll();
-      ctx_.WriteLog(QStringLiteral("サーバーからデータを受信"), 0);
-      ctx_.SetStatus(QStringLiteral("サーバーからデータ受信中..."), 1);
-      qsizetype end;
-      while ((end = buffer_.indexOf("\r\n")) >= 0) {
-        const QByteArray line = buffer_.left(end);
-        buffer_.remove(0, end + 2);
-        HandleServerLine(cp932::toUnicode(line));
+  RunLogged(ctx_, QStringLiteral("データ受信中エラー："), [&] {
+      // Bytes that arrive while a handler below waits do not raise another
+      // signal for this socket, so read until nothing is left.
+      while (socket == socket_ && socket->bytesAvailable() > 0) {
+        buffer_ += socket->readAll();
+        ctx_.WriteLog(QStringLiteral("サーバーからデータを受信"), kLogDetail);
+        ctx_.SetStatus(QStringLiteral("サーバーからデータ受信中..."), kLogProgress);
+        qsizetype end;
+        while ((end = buffer_.indexOf("\r\n")) >= 0) {
+          const QByteArray line = buffer_.left(end);
+          buffer_.remove(0, end + 2);
+          HandleServerLine(cp932::toUnicode(line));
+        }
+        if (buffer_.size() > kMaxLineBytes && socket == socket_) {
+          buffer_.clear();
+          OnInvalidLine();
+        }
       }
-      if (buffer_.size() > kMaxLineBytes && socket == socket_) {
-        buffer_.clear();
-        OnInvalidLine();
-      }
-    }
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("データ受信中エラー："), e);
-  }
+  });
 }
 
 void ServerLink::OnDisconnected(QTcpSocket* socket) {
@@ -268,22 +270,20 @@ void ServerLink::OnDisconnected(QTcpSocket* socket) {
 }
 
 void ServerLink::HandleServerClose() {
-  try {
-    ctx_.WriteLog(QStringLiteral("サーバーから切断されました"), 1);
-    CloseServerSocket();
-    if (ctx_.net.linkPurpose != kPurposeNone) {
-      ctx_.WriteLog(QStringLiteral("処理中にサーバーから切断されました。再接続しています..."), 3);
-      ctx_.SetStatus(QStringLiteral("再接続中..."), 1);
-      Reconnect(ctx_.net.linkPurpose);
-    }
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("サーバ切断中エラー："), e);
-  }
+  RunLogged(ctx_, QStringLiteral("サーバ切断中エラー："), [&] {
+      ctx_.WriteLog(QStringLiteral("サーバーから切断されました"), kLogProgress);
+      CloseServerSocket();
+      if (ctx_.net.linkPurpose != kPurposeNone) {
+        ctx_.WriteLog(QStringLiteral("処理中にサーバーから切断されました。再接続しています..."), kLogFailure);
+        ctx_.SetStatus(QStringLiteral("再接続中..."), kLogProgress);
+        Reconnect(ctx_.net.linkPurpose);
+      }
+  });
 }
 
 void ServerLink::SendServerLine(const QString& text) {
   if (!IsServerConnected()) {
-    throw NetError(kErrNotConnected,
+    throw HandlerError(kErrNotConnected,
                    QStringLiteral("Wrong protocol or connection state for the requested transaction"));
   }
   socket_->write(cp932::fromUnicode(text + QStringLiteral("\r\n")));
@@ -291,8 +291,8 @@ void ServerLink::SendServerLine(const QString& text) {
 }
 
 void ServerLink::OnInvalidLine() {
-  ctx_.WriteLog(QStringLiteral("サーバーからのデータが不正です"), 3);
-  ctx_.WriteLog(QStringLiteral("別サーバーに接続します..."), 1);
+  ctx_.WriteLog(QStringLiteral("サーバーからのデータが不正です"), kLogFailure);
+  ctx_.WriteLog(QStringLiteral("別サーバーに接続します..."), kLogProgress);
   // With no exchange running there is nothing to reconnect for.
   if (ctx_.net.linkPurpose != kPurposeNone) {
     Reconnect(ctx_.net.linkPurpose);
@@ -312,17 +312,15 @@ ServerLine ParseServerLine(const QString& line) {
 }
 
 void ServerLink::HandleServerLine(const QString& line) {
-  try {
-    const ServerLine parsed = ParseServerLine(line);
-    if (!parsed.valid) {
-      OnInvalidLine();
-      return;
-    }
-    if (!parsed.codeIsNumber) throw NetError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
-    sequence_->DispatchServerResponse(parsed.code, parsed.arguments);
-  } catch (const NetError& e) {
-    LogError(QStringLiteral("データ解析中エラー："), e);
-  }
+  RunLogged(ctx_, QStringLiteral("データ解析中エラー："), [&] {
+      const ServerLine parsed = ParseServerLine(line);
+      if (!parsed.valid) {
+        OnInvalidLine();
+        return;
+      }
+      if (!parsed.codeIsNumber) throw HandlerError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+      sequence_->DispatchServerResponse(parsed.code, parsed.arguments);
+  });
 }
 
-}  // namespace orva
+}  // namespace orva::network

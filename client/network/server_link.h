@@ -20,31 +20,27 @@
 #include <random>
 #include <stdexcept>
 
+#include "client/core/handler_error.h"
 #include "client/core/node_context.h"
 #include "client/network/network_profile.h"
 #include "platform/deferred_release.h"
 
-namespace orva {
+namespace orva::network {
+
+using orva::core::NodeContext;
+using orva::platform::DeferredRelease;
 
 class JoinSequence;
 class PeerLinks;
 
 // Purposes of a server exchange (NetworkState::linkPurpose).
-enum : quint32 { kPurposeNone = 0, kPurposeJoin = 1, kPurposeEcho = 2, kPurposeLeave = 3 };
+using protocol::kPurposeEcho;
+using protocol::kPurposeJoin;
+using protocol::kPurposeLeave;
+using protocol::kPurposeNone;
 
-// An error inside a network handler, logged by the handler as
-// context phrase + number + " " + description at level 4.
-struct NetError : std::runtime_error {
-  NetError(int number, const QString& description)
-      : std::runtime_error(description.toStdString()), number(number), description(description) {}
-  int number;
-  QString description;
-};
-
-// Error numbers used for malformed server data.
-inline constexpr int kErrTypeMismatch = 13;       // a field that is not a number or date
-inline constexpr int kErrMissingArgument = 9;     // fewer arguments than read
-inline constexpr int kErrNotConnected = 40006;    // send on a closed server socket
+// Send on a closed server socket (the other numbers: handler_error.h).
+inline constexpr int kErrNotConnected = 40006;
 
 // The server index for a random number r in [0, 1): r * lastServerIndex
 // rounded to the nearest integer, halves to even, so the first and the last
@@ -103,7 +99,7 @@ class ServerLink : public QObject {
   void Reconnect(quint32 purpose);
 
   // Sends `text` + CR LF in code page 932. Two requests in one send are
-  // passed joined by CR LF. Throws NetError when no server is connected.
+  // passed joined by CR LF. Throws HandlerError when no server is connected.
   void SendServerLine(const QString& text);
 
   // Parses one received line (without CR LF) and dispatches it.
@@ -139,7 +135,6 @@ class ServerLink : public QObject {
   void OnDisconnected(QTcpSocket* socket);
   double NextRandom();
   void SetTray(int icon, const QString& toolTip);
-  void LogError(const QString& context, const NetError& e);
 
   NodeContext& ctx_;
   const NetworkProfile& profile_;
@@ -166,4 +161,4 @@ class ServerLink : public QObject {
   quint32 restartPurpose_ = 0;
 };
 
-}  // namespace orva
+}  // namespace orva::network

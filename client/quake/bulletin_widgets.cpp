@@ -6,6 +6,10 @@
 
 namespace orva::quake {
 
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+
 BulletinWidgets::BulletinWidgets(const QuakeAssets& assets) : assets_(assets) {}
 
 BulletinWidgets::~BulletinWidgets() = default;

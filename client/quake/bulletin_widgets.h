@@ -13,6 +13,9 @@
 
 namespace orva::quake {
 
+using orva::core::MessageBoxes;
+using orva::platform::DeferredRelease;
+
 class QuakeWindow;
 class Ticker;
 class TsunamiWindow;

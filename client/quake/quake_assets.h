@@ -14,8 +14,8 @@
 namespace orva::quake {
 
 // Rows of the observation-point and coast tables.
-using PlaceRow = orva::ObservationPoint;
-using CoastRow = orva::CoastEntry;
+using PlaceRow = orva::quake::ObservationPoint;
+using CoastRow = orva::quake::CoastEntry;
 
 class QuakeAssets {
  public:

@@ -2,21 +2,24 @@
 
 #include <algorithm>
 
+#include "client/core/handler_error.h"
 #include "client/core/node_context.h"
 #include "client/quake/quake_text.h"
 #include "client/quake/ticker.h"
+#include "protocol/codes.h"
 
 namespace orva::quake {
 
-namespace {
+using orva::core::LogHandlerError;
+using orva::core::MenuEntry;
+using orva::core::Settings;
+using orva::core::kErrSubscript;
+using orva::core::kErrTypeMismatch;
 
-constexpr int kErrSubscript = 9;      // a header field that is missing
-constexpr int kErrTypeMismatch = 13;  // a greatest intensity off the scale
-
-}  // namespace
+using namespace protocol;
 
 void QuakeRecord::LogError(int number, const QString& description) {
-  ctx_.WriteLog(QStringLiteral("ピアデータ処理中エラー：") + QString::number(number) + u' ' + description, 4);
+  LogHandlerError(ctx_, QStringLiteral("ピアデータ処理中エラー："), number, description);
 }
 
 void QuakeRecord::AcceptQuake(const QString& header, const QString& pointList) {
@@ -48,10 +51,10 @@ void QuakeRecord::Present(const Quake& quake) {
   const Settings& s = ctx_.settings;
   const QStringList& h = quake.header;
   if (s.Quake_Map == 1) {
-    ctx_.WriteLog(QStringLiteral("諸情報解析（0ms）"), 0);
+    ctx_.WriteLog(QStringLiteral("諸情報解析（0ms）"), kLogDetail);
     if (screen) screen->ShowQuakeMap(h, quake.pointList, s.Quake_NoFocus == 1, s.Quake_TopMost == 1);
-    ctx_.WriteLog(QStringLiteral("観測点解析（0ms）"), 0);
-    ctx_.WriteLog(QStringLiteral("地震情報解析完了（0ms/Total:0ms）"), 0);
+    ctx_.WriteLog(QStringLiteral("観測点解析（0ms）"), kLogDetail);
+    ctx_.WriteLog(QStringLiteral("地震情報解析完了（0ms/Total:0ms）"), kLogDetail);
     return;
   }
   TickerPlan plan;

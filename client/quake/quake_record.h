@@ -11,11 +11,13 @@
 #include "client/quake/bulletin_screens.h"
 #include "client/quake/quake_text.h"
 
-namespace orva {
+namespace orva::core {
 struct NodeContext;
-}
+}  // namespace orva::core
 
 namespace orva::quake {
+
+using orva::core::NodeContext;
 
 class QuakeRecord {
  public:

@@ -4,6 +4,8 @@
 
 namespace orva::quake {
 
+using orva::core::Settings;
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");

@@ -9,11 +9,13 @@
 #include <functional>
 #include <optional>
 
-namespace orva {
+namespace orva::core {
 struct Settings;
-}
+}  // namespace orva::core
 
 namespace orva::quake {
+
+using orva::core::Settings;
 
 inline constexpr int kHeaderFields = 11;
 

@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QStringList>
 
-namespace orva {
+namespace orva::quake {
 namespace {
 
 const QString kPrefix = QStringLiteral(":/orva/");
@@ -161,35 +161,5 @@ QImage LoadBitmap(const QString& name) {
   return DecodePicture(ReadResource(kPrefix + QStringLiteral("bitmap/") + name + QStringLiteral(".png")));
 }
 
-namespace {
 
-QImage TrayImage(const QString& who, int index, int count) {
-  if (index < 0 || index >= count) return {};
-  return DecodePicture(ReadResource(kPrefix + QStringLiteral("icon/%1_tray%2.png").arg(who).arg(index)));
-}
-
-QIcon IconOf(const QImage& img) {
-  if (img.isNull()) return {};
-  return QIcon(QPixmap::fromImage(img));
-}
-
-QIcon ProgramIcon(const QString& who) {
-  QIcon icon;
-  for (int size : {16, 32, 48}) {
-    const QImage img =
-        DecodePicture(ReadResource(kPrefix + QStringLiteral("icon/%1_program%2.png").arg(who).arg(size)));
-    if (!img.isNull()) icon.addPixmap(QPixmap::fromImage(img));
-  }
-  return icon;
-}
-
-}  // namespace
-
-QImage LoadTrayImage(int index) { return TrayImage(QStringLiteral("client"), index, 9); }
-QImage LoadPluginTrayImage(int index) { return TrayImage(QStringLiteral("plugin"), index, 3); }
-QIcon LoadTrayIcon(int index) { return IconOf(LoadTrayImage(index)); }
-QIcon LoadPluginTrayIcon(int index) { return IconOf(LoadPluginTrayImage(index)); }
-QIcon LoadProgramIcon() { return ProgramIcon(QStringLiteral("client")); }
-QIcon LoadPluginProgramIcon() { return ProgramIcon(QStringLiteral("plugin")); }
-
-}  // namespace orva
+}  // namespace orva::quake

@@ -1,9 +1,8 @@
 #pragma once
 // The embedded tables (regions, observation points, coasts) and the embedded
 // pictures: region map, quake map, tsunami map and tiles, region masks,
-// legend, wizard and tips pictures, tray icons.
+// legend, wizard and tips pictures.
 #include <QByteArray>
-#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -11,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace orva {
+namespace orva::quake {
 
 // A table text that cannot be loaded: a region code outside 1 to 999, a row
 // with missing columns or a number that does not read. Loading stops at the
@@ -119,15 +118,5 @@ QImage LoadResourcePicture(int id);
 // A bitmap by name: "Q_MAP-AA", "TW_MAP", "TW_001".."TW_066", "TW_LV1"..
 // "TW_LV3", "QU_" + three-digit region code. Null when there is none.
 QImage LoadBitmap(const QString& name);
-// Tray icons: the client's 0 to 8 and the plugin's 0 to 2 (see the icon
-// files' names under resources/icon for what each shows). Null image or
-// empty icon for any other index.
-QImage LoadTrayImage(int index);
-QImage LoadPluginTrayImage(int index);
-QIcon LoadTrayIcon(int index);
-QIcon LoadPluginTrayIcon(int index);
-// The program icons (client and plugin), several sizes.
-QIcon LoadProgramIcon();
-QIcon LoadPluginProgramIcon();
 
-}  // namespace orva
+}  // namespace orva::quake

@@ -5,6 +5,8 @@
 
 namespace orva::quake {
 
+using orva::core::Settings;
+
 void TsunamiRecord::AcceptTsunamiData(const QString& data) {
   if (notifyPlugins) notifyPlugins(QStringLiteral("TIDL ") + data);
   if (ctx_.settings.Tidal_View == 1) Show(data);

@@ -8,11 +8,13 @@
 
 #include "client/quake/bulletin_screens.h"
 
-namespace orva {
+namespace orva::core {
 struct NodeContext;
-}
+}  // namespace orva::core
 
 namespace orva::quake {
+
+using orva::core::NodeContext;
 
 class TsunamiRecord {
  public:

@@ -7,8 +7,11 @@
 #include "client/quake/coast_map.h"
 #include "client/quake/map_view.h"
 #include "client/quake/tables.h"
+#include "client/core/icons.h"
 
 namespace orva::quake {
+
+using orva::core::LoadProgramIcon;
 
 namespace {
 

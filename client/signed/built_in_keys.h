@@ -5,7 +5,7 @@
 // another network's keys are built in without touching code.
 #include <QString>
 
-namespace orva {
+namespace orva::signing {
 
 // The two keys a node checks signed items against.
 struct ServerKeys {
@@ -30,4 +30,4 @@ ServerKeys ClientServerKeys();
 // server peer-key key.
 ServerKeys ChatServerKeys();
 
-}  // namespace orva
+}  // namespace orva::signing

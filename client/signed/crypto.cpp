@@ -12,7 +12,7 @@
 #include <cmath>
 #include <random>
 
-namespace orva::crypto {
+namespace orva::signing::crypto {
 
 namespace {
 
@@ -400,4 +400,4 @@ std::optional<KeyPair> GenerateServerKey() {
   return GenerateKeyPair(kServerKeyBits, kServerKeyExponent);
 }
 
-}  // namespace orva::crypto
+}  // namespace orva::signing::crypto

@@ -2,7 +2,7 @@
 // Byte-level cryptography of the network, on OpenSSL 3 libcrypto: base64,
 // MD5, RSASSA-PKCS1-v1_5 signatures, and the small byte operations built on
 // them. Everything here works on bytes; callers convert text to code page
-// 932 (orva::cp932::fromUnicode) before handing it in.
+// 932 (orva::platform::cp932::fromUnicode) before handing it in.
 //
 // Key texts
 //   public key:  base64 (standard alphabet, "=" padding, no line breaks) of a
@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-namespace orva::crypto {
+namespace orva::signing::crypto {
 
 constexpr int kModeSha1 = 3;
 
@@ -163,4 +163,4 @@ std::optional<KeyPair> GeneratePeerKey();
 // A 1024-bit key with exponent 17, the size of the server's keys.
 std::optional<KeyPair> GenerateServerKey();
 
-}  // namespace orva::crypto
+}  // namespace orva::signing::crypto

@@ -1,12 +1,20 @@
 #include "client/signed/signed_data.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
-namespace orva {
+namespace orva::signing {
+
+using orva::core::HandlerError;
+using orva::core::Log;
+using orva::core::NodeContext;
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 
 namespace {
 
@@ -16,7 +24,6 @@ QByteArray Bytes(const QString& text) { return cp932::fromUnicode(text); }
 // inert, so every figure is 0.
 constexpr int kElapsedMs = 0;
 
-
 // bytes(expiry text) + MD5(bytes(data)): the message of every data signature.
 QByteArray DataMessage(const QString& expiryText, const QByteArray& dataBytes) {
   return crypto::ConcatBytes(Bytes(expiryText), crypto::Md5(dataBytes));
@@ -25,32 +32,18 @@ QByteArray DataMessage(const QString& expiryText, const QByteArray& dataBytes) {
 }  // namespace
 
 ExpiryTextError::ExpiryTextError(const QString& text)
-    : std::runtime_error("expiry text is not a date"), text_(text) {
-  description_ = QStringLiteral("日付の形式が正しくありません（") + text.left(40) +
-                 QStringLiteral("）");
-}
+    : HandlerError(kNumber, QStringLiteral("日付の形式が正しくありません（") + text.left(40) + QStringLiteral("）")),
+      text_(text) {}
 
 namespace {
 
-// Date and wall-clock time of an expiry text; throws ExpiryTextError.
-struct ExpiryFields {
-  QDate date;
-  QTime time;
-};
+using ExpiryFields = protocol::WireDateFields;
 
+// Date and wall-clock time of an expiry text; throws ExpiryTextError.
 ExpiryFields ReadExpiryFields(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^ *([0-9]{4})/([0-9]{1,2})/([0-9]{1,2})(?: +([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)? *$)"));
-  QString readable = text;
-  readable.replace(QLatin1Char('-'), QLatin1Char(':'));
-  const QRegularExpressionMatch m = pattern.match(readable);
-  if (!m.hasMatch()) throw ExpiryTextError(text);
-  const QDate date(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
-  const QTime time(m.capturedView(4).isEmpty() ? 0 : m.capturedView(4).toInt(),
-                   m.capturedView(5).isEmpty() ? 0 : m.capturedView(5).toInt(),
-                   m.capturedView(6).isEmpty() ? 0 : m.capturedView(6).toInt());
-  if (!date.isValid() || !time.isValid()) throw ExpiryTextError(text);
-  return {date, time};
+  const std::optional<ExpiryFields> fields = ReadWireDateFields(text);
+  if (!fields) throw ExpiryTextError(text);
+  return *fields;
 }
 
 qint64 MinuteIndex(const QDate& date, const QTime& time) {
@@ -69,10 +62,6 @@ QDateTime ReadExpiryText(const QString& text) {
   return QDateTime(fields.date, fields.time);
 }
 
-QString FormatExpiryText(const QDateTime& time) {
-  return time.toString(QStringLiteral("yyyy/MM/dd hh-mm-ss"));
-}
-
 bool ExpiryPassed(const QDateTime& expiry, const QDateTime& now) {
   return Passed({expiry.date(), expiry.time()}, now);
 }
@@ -87,7 +76,7 @@ SignedData::SignedData(NodeContext& node, ServerKeys keys)
 void SignedData::LogFigure(const QString& text) {
   // Only built when the log takes level 0 lines.
   if (node_.log.Level() > 0) return;
-  Log(text + QString::number(kElapsedMs) + QStringLiteral("ms）"), 0);
+  Log(text + QString::number(kElapsedMs) + QStringLiteral("ms）"), kLogDetail);
 }
 
 bool SignedData::Duplicate(const QString& signature, const QString& expiryText,
@@ -112,7 +101,7 @@ bool SignedData::AcceptServerItem(const QString& signature, const QString& expir
   // DigestText of the data, from the digest the verification uses too.
   const QString digest = QString::fromLatin1(crypto::CleanBase64Text(crypto::Base64Encode(md5)));
   if (Duplicate(signature, expiryText, digest)) return false;
-  Log(QStringLiteral("JMA重複チェックは正常です"), 0);
+  Log(QStringLiteral("JMA重複チェックは正常です"), kLogDetail);
 
   // Recorded before the checks, so that copies of an item that fails them
   // are dropped without another verification.
@@ -139,7 +128,7 @@ bool SignedData::VerifyServer(const QString& signature, const QString& expiryTex
   LogFigure(QStringLiteral("ベンチマークスタート1（"));
   LogFigure(QStringLiteral("ベンチマークスタート2（"));
   if (Passed(expiry, node_.ProtocolNow())) {
-    Log(QStringLiteral("データの有効期限切れです"), 0);
+    Log(QStringLiteral("データの有効期限切れです"), kLogDetail);
     return false;
   }
   LogFigure(QStringLiteral("有効期限正常（"));
@@ -148,7 +137,7 @@ bool SignedData::VerifyServer(const QString& signature, const QString& expiryTex
   QByteArray signatureBytes;
   if (crypto::Base64DecryptText(signatureBytes, crypto::kServerSignatureBytes, Bytes(signature)) ==
       -1) {
-    Log(QStringLiteral("BASE64デコードに失敗しました"), 0);
+    Log(QStringLiteral("BASE64デコードに失敗しました"), kLogDetail);
     return false;
   }
   LogFigure(QStringLiteral("BASE64デコード正常（"));
@@ -162,7 +151,7 @@ bool SignedData::VerifyServer(const QString& signature, const QString& expiryTex
               QStringLiteral("ms/Total:"));
     return true;
   }
-  Log(QStringLiteral("署名検証に失敗しました"), 1);
+  Log(QStringLiteral("署名検証に失敗しました"), kLogProgress);
   return false;
 }
 
@@ -224,7 +213,7 @@ bool SignedData::VerifyPeerSigned(const QString& publicKey, const QString& keySi
 }
 
 QString SignedData::SignOwnReport(const QString& data, QString* signature) {
-  const QString expiry = FormatExpiryText(node_.ProtocolNow().addSecs(60));
+  const QString expiry = WriteWireDate(node_.ProtocolNow().addSecs(60));
   const QString& privateKey = node_.net.key.privateKey;
   QString signatureText;
   if (privateKey != QStringLiteral("Unknown")) {
@@ -233,7 +222,7 @@ QString SignedData::SignOwnReport(const QString& data, QString* signature) {
     const QByteArray signatureBytes =
         crypto::Sign(DataMessage(expiry, Bytes(data)), Bytes(privateKey), Bytes(seed), crypto::kModeSha1);
     if (signatureBytes.isEmpty()) {
-      Log(QStringLiteral("署名の作成に失敗しました"), 3);
+      Log(QStringLiteral("署名の作成に失敗しました"), kLogFailure);
     } else {
       signatureText =
           QString::fromLatin1(crypto::CleanBase64Text(crypto::Base64Encode(signatureBytes)));
@@ -244,4 +233,4 @@ QString SignedData::SignOwnReport(const QString& data, QString* signature) {
   return signatureText + QLatin1Char(':') + expiry;
 }
 
-}  // namespace orva
+}  // namespace orva::signing

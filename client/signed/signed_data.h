@@ -28,35 +28,37 @@
 #include <optional>
 #include <stdexcept>
 
+#include "client/core/handler_error.h"
 #include "client/core/node_context.h"
 #include "client/signed/built_in_keys.h"
 #include "client/signed/crypto.h"
 
-namespace orva {
+namespace orva::signing {
+
+using orva::core::HandlerError;
+using orva::core::Log;
+using orva::core::NodeContext;
+using orva::core::kErrTypeMismatch;
 
 // An expiry text that cannot be read as a date and time.
-class ExpiryTextError : public std::runtime_error {
+class ExpiryTextError : public HandlerError {
  public:
   // The error number logged with the description (type mismatch).
-  static constexpr int kNumber = 13;
+  static constexpr int kNumber = kErrTypeMismatch;
 
   explicit ExpiryTextError(const QString& text);
-  int Number() const { return kNumber; }
+  int Number() const { return number; }
   // "日付の形式が正しくありません（" + the text, cut at 40 characters, + "）"
-  QString Description() const { return description_; }
+  QString Description() const { return description; }
   QString Text() const { return text_; }
 
  private:
   QString text_;
-  QString description_;
 };
 
-// "yyyy/mm/dd hh-nn-ss" -> date and time (every "-" read as ":"). One- or
-// two-digit month, day and time fields are taken, the seconds or the whole
-// time part may be missing (midnight). Throws ExpiryTextError otherwise.
+// The wire date of an expiry text (protocol/wire.h, ReadWireDate); throws
+// ExpiryTextError when it is none. Written with protocol::WriteWireDate.
 QDateTime ReadExpiryText(const QString& text);
-// The date-time as "yyyy/mm/dd hh-nn-ss".
-QString FormatExpiryText(const QDateTime& time);
 // True when `expiry`, truncated to its minute, lies before `now` truncated
 // to its minute. Compares the wall-clock fields, not instants.
 bool ExpiryPassed(const QDateTime& expiry, const QDateTime& now);
@@ -157,4 +159,4 @@ class SignedData {
   crypto::UniformSource uniform_;
 };
 
-}  // namespace orva
+}  // namespace orva::signing

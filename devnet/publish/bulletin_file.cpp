@@ -6,6 +6,8 @@
 
 namespace orva::devnet {
 
+namespace cp932 = orva::platform::cp932;
+
 QStringList Bulletin::Fields() const {
   if (kind == Kind::Quake) return {header, points};
   return {data};

@@ -9,10 +9,17 @@
 #include "devnet/publish/bulletin_file.h"
 #include "devnet/server/admin_protocol.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
 
 using namespace orva::devnet;
 
 namespace {
+
+using orva::devnet::AdminRequest;
+using orva::devnet::Bulletin;
+using orva::devnet::FormatAdminRequest;
+using orva::devnet::LoadBulletinFile;
+using orva::devnet::kDefaultAdminPort;
 
 void Print(const QString& text) {
   std::fputs(text.toUtf8().constData(), stdout);
@@ -109,8 +116,8 @@ int main(int argc, char** argv) {
                                                            : AdminRequest::Kind::Tsunami;
     request.fields = bulletin->Fields();
     if (parser.isSet(checkOpt)) {
-      Print((bulletin->kind == Bulletin::Kind::Quake ? QStringLiteral("551 ") : QStringLiteral("552 ")) +
-            request.fields.join(u':'));
+      const int code = bulletin->kind == Bulletin::Kind::Quake ? orva::protocol::kPeerQuake : orva::protocol::kPeerTsunami;
+      Print(QString::number(code) + u' ' + request.fields.join(u':'));
       return 0;
     }
   }
@@ -131,7 +138,7 @@ int main(int argc, char** argv) {
     Fail(QStringLiteral("cannot reach the server's admin port %1: %2").arg(port).arg(socket.errorString()));
     return 1;
   }
-  socket.write(orva::cp932::fromUnicode(FormatAdminRequest(request)) + "\r\n");
+  socket.write(orva::platform::cp932::fromUnicode(FormatAdminRequest(request)) + "\r\n");
   socket.flush();
 
   QElapsedTimer clock;
@@ -146,7 +153,7 @@ int main(int argc, char** argv) {
     buffer.append(socket.readAll());
     qsizetype at;
     while ((at = buffer.indexOf("\r\n")) >= 0) {
-      const QString line = orva::cp932::toUnicode(buffer.left(at));
+      const QString line = orva::platform::cp932::toUnicode(buffer.left(at));
       buffer.remove(0, at + 2);
       if (line.startsWith(QStringLiteral("INFO "))) {
         Print(line.mid(5));

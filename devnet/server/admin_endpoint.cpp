@@ -9,8 +9,14 @@
 #include "devnet/server/network_server.h"
 #include "devnet/server/wire.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet {
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 namespace {
 constexpr int kMaxAdminLine = 65536;
 constexpr int kAdminIdleMs = 60000;
@@ -96,8 +102,8 @@ void AdminEndpoint::HandleLine(QTcpSocket* socket, const QString& line) {
     SendLine(guard, QStringLiteral("OK delivered=%1 expiry=%2").arg(r.delivered).arg(r.expiryText));
   };
   switch (request->kind) {
-    case AdminRequest::Kind::Quake: server_->Publish(551, request->fields, reply); break;
-    case AdminRequest::Kind::Tsunami: server_->Publish(552, request->fields, reply); break;
+    case AdminRequest::Kind::Quake: server_->Publish(kPeerQuake, request->fields, reply); break;
+    case AdminRequest::Kind::Tsunami: server_->Publish(kPeerTsunami, request->fields, reply); break;
     case AdminRequest::Kind::Regions: server_->PublishRegionCounts(reply); break;
     case AdminRequest::Kind::Felt:
       // A swarm may run longer than the idle limit; the answer ends it.

@@ -6,6 +6,10 @@
 #include "platform/cp932.h"
 
 namespace orva::devnet {
+
+namespace crypto = orva::signing::crypto;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 std::optional<crypto::PrivateKey> ReadKey(const QString& path, QStringList* problems) {

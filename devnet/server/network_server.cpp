@@ -11,8 +11,14 @@
 #include "devnet/server/session.h"
 #include "devnet/server/wire.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet {
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 
 NetworkServer::NetworkServer(ServerConfig config, QObject* parent)
     : QObject(parent), config_(std::move(config)) {
@@ -71,12 +77,16 @@ quint16 NetworkServer::Port() const { return listener_ ? listener_->serverPort()
 
 quint16 NetworkServer::AdminPort() const { return admin_ ? admin_->Port() : 0; }
 
-QHostAddress NetworkServer::SourceAddress() const {
+QHostAddress NetworkServer::SourceAddressFor(const QHostAddress& target) const {
   if (!config_.sourceAddress.isNull()) return config_.sourceAddress;
   const QHostAddress& a = config_.bindAddress;
-  if (a == QHostAddress::Any || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6)
-    return QHostAddress();
-  return a;
+  const bool single = !(a == QHostAddress::Any || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6);
+  bool targetIsV4 = false;
+  const quint32 v4 = target.toIPv4Address(&targetIsV4);
+  const bool loopbackTarget = targetIsV4 && (v4 >> 24) == 127;
+  if (loopbackTarget && (!single || a == QHostAddress(QHostAddress::LocalHost)))
+    return QHostAddress(QString::fromLatin1(kLoopbackSource));
+  return single ? a : QHostAddress();
 }
 
 void NetworkServer::OnNewConnection() {
@@ -113,7 +123,7 @@ QString NetworkServer::RegionCountArgument() const {
 std::optional<PeerKeyGrant> NetworkServer::GrantPeerKey() {
   if (!signer_ || !signer_->CanGrantKeys()) return std::nullopt;
   return signer_->GrantPeerKey(
-      ExpiryText(ProtocolTimeNow().addSecs(config_.keyLifetimeSec)));
+      protocol::WriteWireDate(ProtocolTimeNow().addSecs(config_.keyLifetimeSec)));
 }
 
 struct NetworkServer::Delivery {
@@ -132,8 +142,8 @@ void NetworkServer::Publish(int code, const QStringList& fields, PublishDone don
     Log(QStringLiteral("publish %1 refused: %2").arg(code).arg(why));
     done(result);
   };
-  const int wanted = code == 551 ? 2 : 1;
-  if ((code != 551 && code != 552 && code != 561) || fields.size() != wanted)
+  const int wanted = code == kPeerQuake ? 2 : 1;
+  if ((code != kPeerQuake && code != kPeerTsunami && code != kPeerRegionCounts) || fields.size() != wanted)
     return fail(QStringLiteral("unknown item kind or wrong field count"));
   for (const QString& f : fields)
     if (f.contains(u':') || f.contains(u'\r') || f.contains(u'\n'))
@@ -141,7 +151,7 @@ void NetworkServer::Publish(int code, const QStringList& fields, PublishDone don
   if (!CanSign()) return fail(QStringLiteral("no data key: cannot sign"));
 
   const QString data = fields.join(QString());
-  const QString expiry = ExpiryText(ProtocolTimeNow().addSecs(config_.itemLifetimeSec));
+  const QString expiry = protocol::WriteWireDate(ProtocolTimeNow().addSecs(config_.itemLifetimeSec));
   const auto signature = signer_->SignData(data, expiry);
   if (!signature) return fail(QStringLiteral("signing failed"));
 
@@ -182,7 +192,7 @@ void NetworkServer::LaunchNext(const std::shared_ptr<Delivery>& d) {
   }
   const PeerRecord peer = d->candidates[d->next++];
   ++d->running;
-  auto* injector = new PeerInjector(peer.address, peer.listenPort, SourceAddress(), serverPeerId_,
+  auto* injector = new PeerInjector(peer.address, peer.listenPort, SourceAddressFor(peer.address), serverPeerId_,
                                     {d->line}, config_.injectTimeoutMs, this);
   connect(injector, &PeerInjector::Finished, this,
           [this, d, injector, id = peer.id](bool delivered, const QString& reason) {
@@ -212,7 +222,7 @@ void NetworkServer::PublishRegionCounts(PublishDone done) {
   // remember items; a zero count changes nothing for a client.
   constexpr int kFirstSpare = 711, kSpareCodes = 899 - 711 + 1;
   const int spare = kFirstSpare + static_cast<int>(regionItemCount_++ % kSpareCodes);
-  Publish(561, {RegionCountArgument() + QStringLiteral(";%1,0").arg(spare)}, std::move(done));
+  Publish(kPeerRegionCounts, {RegionCountArgument() + QStringLiteral(";%1,0").arg(spare)}, std::move(done));
 }
 
 struct NetworkServer::Swarm {

@@ -19,11 +19,15 @@ namespace orva::devnet {
 
 class AdminEndpoint;
 
+// The loopback source of the server's own connections to peers on this
+// machine: not 127.0.0.1, and no address a client would use.
+inline constexpr char kLoopbackSource[] = "127.255.255.254";
+
 struct ServerConfig {
   QHostAddress bindAddress = QHostAddress::AnyIPv4;
   // Local address of the connections the server opens (port check,
-  // injection); null: the bind address when it is a single address.
-  // Peers refuse links that come from 127.0.0.1.
+  // injection); null: the bind address when it is a single address, and
+  // kLoopbackSource for peers on loopback addresses (see SourceAddressFor).
   QHostAddress sourceAddress;
   quint16 port = 6910;          // 0: any free port (tests)
   bool adminEnabled = true;
@@ -70,8 +74,12 @@ class NetworkServer : public QObject {
   void SweepRegistry();
 
   void Log(const QString& text) const;
-  // Local address for connections the server opens (port check, injection).
-  QHostAddress SourceAddress() const;
+  // Local address of a connection the server opens to `target` (port
+  // check, injection): --source when given, else the bind address when it
+  // is a single address. Peers refuse links from 127.0.0.1 and a second
+  // link from an address they are linked with, so a peer on a loopback
+  // address is reached from kLoopbackSource instead of 127.0.0.1 or any.
+  QHostAddress SourceAddressFor(const QHostAddress& target) const;
   qint32 ServerPeerId() const { return serverPeerId_; }
 
   QString RegionCountArgument() const;

@@ -4,8 +4,26 @@
 
 #include "devnet/server/wire.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet {
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
+
+namespace {
+
+// The code of a peer line; -1 unless it is three digits.
+int ReadCode(const QString& text) {
+  if (text.size() != 3) return -1;
+  for (const QChar c : text)
+    if (c < u'0' || c > u'9') return -1;
+  return text.toInt();
+}
+
+}  // namespace
 
 PeerInjector::PeerInjector(const QHostAddress& target, quint16 port, const QHostAddress& source,
                            qint32 ownPeerId, QByteArrayList lines, int timeoutMs, QObject* parent)
@@ -53,40 +71,43 @@ void PeerInjector::OnReadyRead() {
 
 void PeerInjector::Send(const QByteArray& line) { socket_->write(line + "\r\n"); }
 
+void PeerInjector::Send(const QString& line) { Send(cp932::fromUnicode(line)); }
+
 void PeerInjector::HandleLine(const QByteArray& raw) {
   const QString line = cp932::toUnicode(raw);
-  const QString code = line.left(3);
-  if (code == u"611") {  // keep-alive, at any stage
-    Send("631 1");
+  const QString codeText = line.left(3);
+  const int code = ReadCode(codeText);
+  if (code == kPeerKeepAlive) {  // at any stage
+    Send(Line(kPeerKeepAliveReply));
     return;
   }
-  if (code == u"631") return;
-  if (code == u"694") {
+  if (code == kPeerKeepAliveReply) return;
+  if (code == kPeerIncompatible) {
     Finish(false, QStringLiteral("refused: ") + line.mid(6));
     return;
   }
-  if (stage_ == Stage::AwaitGreeting && code == u"614") {
+  if (stage_ == Stage::AwaitGreeting && code == kPeerGreeting) {
     const QStringList args = line.mid(6).split(u':');
     const auto version = ParseVersion(args.value(0));
-    if (!line.startsWith(QStringLiteral("614 1 ")) || args.size() != 3 || !version ||
+    if (!line.startsWith(Line(kPeerGreeting) + u' ') || args.size() != 3 || !version ||
         *version < kLowestProtocolVersion) {
-      Send("694 1 Protocol_version_incompatible");
+      Send(Line(kPeerIncompatible, QString::fromLatin1(kIncompatibleText)));
       Finish(false, QStringLiteral("incompatible greeting: ") + line);
       return;
     }
-    Send(QByteArray("634 1 ") + kServerIdentification);
+    Send(Line(kPeerVersionReply, QString::fromLatin1(kServerIdentification)));
     stage_ = Stage::AwaitAck;
     return;
   }
-  if (stage_ == Stage::AwaitAck && line == u"612 1") {
-    Send("632 1 " + QByteArray::number(ownPeerId_));
+  if (stage_ == Stage::AwaitAck && line == Line(kPeerAskPeerId)) {
+    Send(Line(kPeerOwnPeerId, QString::number(ownPeerId_)));
     for (const QByteArray& item : std::as_const(lines_)) Send(item);
     Finish(true, QString());
     return;
   }
   // Relayed items the peer may already be sending us are none of our
   // business; anything else out of order ends the attempt.
-  if (code.size() == 3 && code[0] == u'5') return;
+  if (codeText.size() == 3 && codeText[0] == u'5') return;
   Finish(false, QStringLiteral("unexpected line: ") + line.left(80));
 }
 

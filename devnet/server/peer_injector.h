@@ -31,6 +31,7 @@ class PeerInjector : public QObject {
   void OnReadyRead();
   void HandleLine(const QByteArray& line);
   void Send(const QByteArray& line);
+  void Send(const QString& line);  // as code page 932
   void Finish(bool delivered, const QString& reason);
 
   QHostAddress target_;

@@ -3,8 +3,12 @@
 #include <QTcpSocket>
 
 #include "devnet/server/wire.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet {
+
+using namespace protocol;
 
 PortProbe::PortProbe(const QHostAddress& target, quint16 port, const QHostAddress& source,
                      int timeoutMs, QObject* parent)
@@ -32,7 +36,7 @@ void PortProbe::OnReadyRead() {
   if (done_ || !socket_) return;
   buffer_.append(socket_->readAll());
   for (const QByteArray& line : TakeLines(buffer_)) {
-    if (line.startsWith("614 1")) {
+    if (line.startsWith(Line(kPeerGreeting).toLatin1())) {
       Finish(true);
       return;
     }

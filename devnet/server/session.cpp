@@ -8,8 +8,14 @@
 #include "devnet/server/registry.h"
 #include "devnet/server/wire.h"
 #include "platform/cp932.h"
+#include "protocol/codes.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet {
+
+namespace cp932 = orva::platform::cp932;
+
+using namespace protocol;
 
 ServerSession::ServerSession(QTcpSocket* socket, NetworkServer* server, quint64 number)
     : QObject(server), socket_(socket), server_(server), number_(number) {
@@ -38,7 +44,7 @@ void ServerSession::Start() {
   Log(QStringLiteral("connected"));
   idleTimer_.start();
   lifeTimer_.start();
-  Reply(211);
+  Reply(kResGreeting);
 }
 
 void ServerSession::Log(const QString& text) const {
@@ -69,8 +75,8 @@ void ServerSession::Pump() {
 
 void ServerSession::Reply(int code, const QString& args) {
   if (closing_) return;
-  const QString line = ResponseLine(code, args);
-  if (code == 237 || code == 244)  // carries a private key: not for the log
+  const QString line = Line(code, args);
+  if (code == kResKeyAllocated || code == kResNewKeyAllocated)  // carries a private key: not for the log
     Log(QStringLiteral("<- %1 1 (peer key)").arg(code));
   else
     Log(QStringLiteral("<- ") + (line.size() > 160 ? line.left(160) + QStringLiteral("...") : line));
@@ -79,7 +85,7 @@ void ServerSession::Reply(int code, const QString& args) {
 
 void ServerSession::Refuse(const QString& why) {
   Log(QStringLiteral("refused: ") + why);
-  Reply(293);
+  Reply(kResRefused);
   if (++refusals_ >= kMaxRefusals) Close(QStringLiteral("too many refused requests"));
 }
 
@@ -121,7 +127,8 @@ std::optional<qint32> ServerSession::OwnedId(const QString& field, const QString
 
 void ServerSession::Handle(const QString& line) {
   // 124 and 128 carry the peer's private key: the log shows the ID only.
-  if ((line.startsWith(u"124 1 ") || line.startsWith(u"128 1 ")) && line.indexOf(u':') > 0)
+  if ((line.startsWith(Line(kReqNewPeerKey) + u' ') || line.startsWith(Line(kReqLeave) + u' ')) &&
+      line.indexOf(u':') > 0)
     Log(QStringLiteral("-> ") + line.left(line.indexOf(u':')) + QStringLiteral(":(private key)"));
   else
     Log(QStringLiteral("-> ") + (line.size() > 160 ? line.left(160) + QStringLiteral("...") : line));
@@ -131,59 +138,59 @@ void ServerSession::Handle(const QString& line) {
     return;
   }
   const Request& r = *parsed;
-  if (!versionOk_ && r.code != 131) {
+  if (!versionOk_ && r.code != kReqVersion) {
     Refuse(QStringLiteral("request before the version announcement"));
     return;
   }
   const auto argc = r.args.size();
   switch (r.code) {
-    case 131: OnVersion(r); return;
-    case 113:
+    case kReqVersion: OnVersion(r); return;
+    case kReqTemporaryPeerId:
       if (r.hasArgs) return Refuse(QStringLiteral("113 takes no arguments"));
       OnTemporaryId(r);
       return;
-    case 114:
+    case kReqPortCheck:
       if (argc != 2) return Refuse(QStringLiteral("114 needs ID and port"));
       OnPortCheck(r);
       return;
-    case 115:
+    case kReqPeerList:
       if (argc != 1) return Refuse(QStringLiteral("115 needs the peer ID"));
       OnPeerList(r);
       return;
-    case 155: OnLinkedPeers(r); return;
-    case 116:
+    case kReqLinkedPeers: OnLinkedPeers(r); return;
+    case kReqFinalPeerId:
       if (argc != 5) return Refuse(QStringLiteral("116 needs five arguments"));
       OnFinalAssignment(r);
       return;
-    case 117:
+    case kReqPeerKey:
       if (argc != 1) return Refuse(QStringLiteral("117 needs the peer ID"));
-      OnPeerKey(r, 237);
+      OnPeerKey(r, kResKeyAllocated);
       return;
-    case 124:
+    case kReqNewPeerKey:
       if (argc != 2) return Refuse(QStringLiteral("124 needs ID and private key"));
-      OnPeerKey(r, 244);
+      OnPeerKey(r, kResNewKeyAllocated);
       return;
-    case 127:
+    case kReqRegionCounts:
       if (r.hasArgs) return Refuse(QStringLiteral("127 takes no arguments"));
-      Reply(247, server_->RegionCountArgument());
+      Reply(kResRegionCounts, server_->RegionCountArgument());
       return;
-    case 118:
+    case kReqProtocolTime:
       if (r.hasArgs) return Refuse(QStringLiteral("118 takes no arguments"));
-      Reply(238, ExpiryText(ProtocolTimeNow()));
+      Reply(kResProtocolTime, protocol::WriteWireDate(ProtocolTimeNow()));
       return;
-    case 119:
-      Reply(239);
+    case kReqEnd:
+      Reply(kResComplete);
       Close(QStringLiteral("conversation complete"));
       return;
-    case 123:
+    case kReqEcho:
       if (argc != 2) return Refuse(QStringLiteral("123 needs ID and connected count"));
       OnEcho(r);
       return;
-    case 128:
+    case kReqLeave:
       if (argc != 2) return Refuse(QStringLiteral("128 needs ID and private key"));
       OnLeave(r);
       return;
-    case 192:
+    case kReqVersionRefused:
       // The client finds this server too old; nothing more to say.
       Close(QStringLiteral("client refused the server version"));
       return;
@@ -199,13 +206,13 @@ void ServerSession::OnVersion(const Request& r) {
     return;
   }
   if (*version < kLowestProtocolVersion) {
-    Reply(292);
+    Reply(kResClientTooOld);
     Close(QStringLiteral("client protocol ") + r.args.value(0) + QStringLiteral(" is too old"));
     return;
   }
   versionOk_ = true;
   Log(QStringLiteral("client ") + r.args.join(u':'));
-  Reply(212, QString::fromLatin1(kServerProtocolVersion));
+  Reply(kResVersion, QString::fromLatin1(kServerProtocolVersion));
 }
 
 void ServerSession::OnTemporaryId(const Request&) {
@@ -216,11 +223,11 @@ void ServerSession::OnTemporaryId(const Request&) {
   temporaryId_ = server_->Registry().AddTemporary(peerAddress_, server_->NowMs());
   peerId_ = temporaryId_;
   Log(QStringLiteral("temporary ID %1").arg(temporaryId_));
-  Reply(233, QString::number(temporaryId_));
+  Reply(kResPeerIdAssigned, QString::number(temporaryId_));
 }
 
 void ServerSession::OnPortCheck(const Request& r) {
-  const auto id = OwnedId(r.args[0], QStringLiteral("114"));
+  const auto id = OwnedId(r.args[0], QString::number(kReqPortCheck));
   if (!id) return;
   const auto port = ParseUInt(r.args[1], 65535);
   if (!port || *port == 0) {
@@ -230,7 +237,7 @@ void ServerSession::OnPortCheck(const Request& r) {
   peerId_ = *id;
   waiting_ = true;
   idleTimer_.stop();  // the client rightly waits for the answer
-  auto* probe = new PortProbe(peerAddress_, static_cast<quint16>(*port), server_->SourceAddress(),
+  auto* probe = new PortProbe(peerAddress_, static_cast<quint16>(*port), server_->SourceAddressFor(peerAddress_),
                               server_->Config().portCheckTimeoutMs, this);
   const qint32 peer = *id;
   const quint16 p = static_cast<quint16>(*port);
@@ -241,14 +248,14 @@ void ServerSession::OnPortCheck(const Request& r) {
                                                          : QStringLiteral("not reachable")));
     waiting_ = false;
     idleTimer_.start();
-    Reply(234, reachable ? QStringLiteral("1") : QStringLiteral("0"));
+    Reply(kResPortCheck, reachable ? QStringLiteral("1") : QStringLiteral("0"));
     Pump();
   });
   probe->Start();
 }
 
 void ServerSession::OnPeerList(const Request& r) {
-  const auto id = OwnedId(r.args[0], QStringLiteral("115"));
+  const auto id = OwnedId(r.args[0], QString::number(kReqPeerList));
   if (!id) return;
   peerId_ = *id;
   // Nothing at the asker's own address: that is the asker itself under an
@@ -259,7 +266,7 @@ void ServerSession::OnPeerList(const Request& r) {
            server_->Config().peerListSize, *id, peerAddress_))
     entries.append(p.address.toString() + u',' + QString::number(p.listenPort) + u',' +
                    QString::number(p.id));
-  Reply(235, entries.join(u':'));
+  Reply(kResPeerList, entries.join(u':'));
 }
 
 void ServerSession::OnLinkedPeers(const Request& r) {
@@ -283,7 +290,7 @@ void ServerSession::OnLinkedPeers(const Request& r) {
 }
 
 void ServerSession::OnFinalAssignment(const Request& r) {
-  const auto id = OwnedId(r.args[0], QStringLiteral("116"));
+  const auto id = OwnedId(r.args[0], QString::number(kReqFinalPeerId));
   if (!id) return;
   if (*id != temporaryId_) {
     Refuse(QStringLiteral("116 for an ID not handed out on this connection"));
@@ -304,7 +311,7 @@ void ServerSession::OnFinalAssignment(const Request& r) {
           .arg(*id)
           .arg(*area, 3, 10, QLatin1Char('0'))
           .arg(*connected));
-  Reply(236, QString::number(server_->Registry().JoinedCount()));
+  Reply(kResJoined, QString::number(server_->Registry().JoinedCount()));
 }
 
 void ServerSession::OnPeerKey(const Request& r, int responseCode) {
@@ -316,7 +323,7 @@ void ServerSession::OnPeerKey(const Request& r, int responseCode) {
     return;
   }
   // A re-key proves itself with the key it replaces.
-  if (responseCode == 244 && !rec->issuedPrivateKey.isEmpty() &&
+  if (responseCode == kResNewKeyAllocated && !rec->issuedPrivateKey.isEmpty() &&
       r.args[1] != rec->issuedPrivateKey) {
     Refuse(QStringLiteral("124 with a key this server did not issue to the peer"));
     return;
@@ -325,7 +332,7 @@ void ServerSession::OnPeerKey(const Request& r, int responseCode) {
   const auto grant = server_->GrantPeerKey();
   if (!grant) {
     Log(QStringLiteral("no peer key available"));
-    Reply(295);
+    Reply(kResNoKey);
     return;
   }
   rec->issuedPrivateKey = grant->privateKey;
@@ -345,16 +352,16 @@ void ServerSession::OnEcho(const Request& r) {
   if (!rec || !rec->joined || !Owns(static_cast<qint32>(*id))) {
     // Unknown here (expired, or the address moved): the peer must join again.
     Log(QStringLiteral("echo from unregistered peer ") + r.args[0]);
-    Reply(299);
+    Reply(kResAddressChanged);
     return;
   }
   peerId_ = static_cast<qint32>(*id);
   server_->Registry().Echo(peerId_, static_cast<int>(*connected), server_->NowMs());
-  Reply(243);
+  Reply(kResEchoAccepted);
 }
 
 void ServerSession::OnLeave(const Request& r) {
-  const auto id = OwnedId(r.args[0], QStringLiteral("128"));
+  const auto id = OwnedId(r.args[0], QString::number(kReqLeave));
   if (!id) return;
   const PeerRecord* rec = server_->Registry().Find(*id);
   if (!rec->issuedPrivateKey.isEmpty() && r.args[1] != rec->issuedPrivateKey) {
@@ -363,7 +370,7 @@ void ServerSession::OnLeave(const Request& r) {
   }
   server_->Registry().Remove(*id);
   Log(QStringLiteral("peer %1 left").arg(*id));
-  Reply(239);
+  Reply(kResComplete);
   Close(QStringLiteral("peer left"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include "protocol/wire.h"
+
 namespace orva::devnet {
 
 QDateTime ProtocolTimeNow() {
@@ -9,19 +11,12 @@ QDateTime ProtocolTimeNow() {
   return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(9 * 3600));
 }
 
-QString ExpiryText(const QDateTime& t) {
-  return t.toString(QStringLiteral("yyyy/MM/dd HH-mm-ss"));
-}
-
 std::optional<QDateTime> ParseExpiryText(const QString& text) {
   // Read as the network's (Japan) time directly: a reading in the machine's
   // zone first would lose the hour that a daylight-saving change skips.
-  const QStringList parts = text.split(u' ');
-  if (parts.size() != 2) return std::nullopt;
-  const QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy/MM/dd"));
-  const QTime time = QTime::fromString(parts[1], QStringLiteral("HH-mm-ss"));
-  if (!date.isValid() || !time.isValid()) return std::nullopt;
-  return QDateTime(date, time, QTimeZone(9 * 3600));
+  const std::optional<protocol::WireDateFields> fields = protocol::ReadWireDateFields(text);
+  if (!fields) return std::nullopt;
+  return QDateTime(fields->date, fields->time, QTimeZone(9 * 3600));
 }
 
 std::optional<Request> ParseRequest(const QString& line) {
@@ -37,12 +32,6 @@ std::optional<Request> ParseRequest(const QString& line) {
   r.hasArgs = true;
   r.args = line.mid(6).split(u':');
   return r;
-}
-
-QString ResponseLine(int code, const QString& args) {
-  QString line = QString::number(code).rightJustified(3, u'0') + QStringLiteral(" 1");
-  if (!args.isEmpty()) line += u' ' + args;
-  return line;
 }
 
 std::optional<qint64> ParseUInt(const QString& s, qint64 max) {

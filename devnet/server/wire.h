@@ -18,9 +18,8 @@ inline constexpr double kLowestProtocolVersion = 0.3;
 // The network's clock is Japan time, whatever the machine's zone.
 QDateTime ProtocolTimeNow();
 
-// "yyyy/mm/dd hh-nn-ss" (no ":" so that it can travel as one field).
-QString ExpiryText(const QDateTime& t);
-// Reads an ExpiryText back; nullopt when it is not one.
+// A wire date (protocol/wire.h) read as the network's (Japan) time;
+// nullopt when it is none. Written with protocol::WriteWireDate.
 std::optional<QDateTime> ParseExpiryText(const QString& text);
 
 // A request line "ccc 1" or "ccc 1 a:b:c".
@@ -32,9 +31,6 @@ struct Request {
 // nullopt for anything else: wrong code shape, a protocol field other than
 // "1", a missing blank.
 std::optional<Request> ParseRequest(const QString& line);
-
-// "ccc 1" or "ccc 1 args".
-QString ResponseLine(int code, const QString& args = QString());
 
 // Reads a decimal integer field strictly (no blanks, no sign unless allowed).
 std::optional<qint64> ParseUInt(const QString& s, qint64 max);

@@ -7,6 +7,10 @@
 #include "devnet_test_support.h"
 
 namespace orva::devnet::test {
+
+namespace crypto = orva::signing::crypto;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 class Conversation : public ::testing::Test {

@@ -16,6 +16,10 @@
 
 namespace orva::devnet::test {
 
+using orva::platform::ProcessEventsAndSleep;
+
+namespace cp932 = orva::platform::cp932;
+
 inline constexpr char kClientId[] = "0.32:Orva_Client:Beta3_Rev1011";
 
 inline QString KeyDir() { return QStringLiteral(ORVA_SOURCE_DIR "/devnet/keys"); }
@@ -117,6 +121,7 @@ class FakePeer {
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
         ++accepted_;
+        sources_.append(s->peerAddress());
         if (greet_) s->write(QByteArray("614 1 ") + kClientId + "\r\n");
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
@@ -138,6 +143,8 @@ class FakePeer {
   }
   quint16 Port() const { return server_.serverPort(); }
   int Accepted() const { return accepted_; }
+  // The remote address of every connection accepted, in order.
+  const QList<QHostAddress>& Sources() const { return sources_; }
   const QStringList& Items() const { return items_; }
   const QStringList& ChildIds() const { return childIds_; }
 
@@ -145,6 +152,7 @@ class FakePeer {
   QTcpServer server_;
   bool greet_;
   int accepted_ = 0;
+  QList<QHostAddress> sources_;
   QStringList items_;
   QStringList childIds_;
 };

@@ -9,6 +9,12 @@
 #include "devnet_test_support.h"
 
 namespace orva::devnet::test {
+
+using orva::platform::WaitMs;
+
+namespace crypto = orva::signing::crypto;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 class Injection : public ::testing::Test {
@@ -108,6 +114,52 @@ TEST_F(Injection, TsunamiAndRegionCountsAreSignedToo) {
   ASSERT_EQ(r.size(), 3);
   EXPECT_TRUE(r[2].startsWith(u"120,1;")) << r[2].toStdString();  // then a zero count of no region
   ExpectSignedByDataKey(r[0], r[1], r[2]);
+}
+
+// Peers refuse links from 127.0.0.1, so a server started with no options
+// beside clients on 127.0.0.x must reach them from another loopback address.
+TEST_F(Injection, PeersOnLoopbackAreReachedFromAnAddressTheyAccept) {
+  FakePeer a(QStringLiteral("127.0.0.2"));
+  ASSERT_TRUE(JoinAs(server_->Port(), QStringLiteral("127.0.0.2"), a.Port()));
+  EXPECT_TRUE(Admin(QStringLiteral("TSUNAMI -津波警報,*宮城県")).last().startsWith(u"OK delivered=1 "));
+  ASSERT_TRUE(WaitFor([&] { return a.Items().size() == 1; }));
+  ASSERT_EQ(a.Sources().size(), 2);  // the port check, then the injection
+  for (const QHostAddress& source : a.Sources()) {
+    EXPECT_TRUE(source.isLoopback()) << source.toString().toStdString();
+    EXPECT_NE(source, QHostAddress(QHostAddress::LocalHost)) << source.toString().toStdString();
+    EXPECT_NE(source, QHostAddress(QStringLiteral("127.0.0.2")));
+  }
+}
+
+TEST(SourceAddress, LoopbackPeersGetTheLoopbackSourceUnlessOneIsChosen) {
+  struct Case {
+    const char* bind;
+    const char* source;  // "" : none given
+    const char* target;
+    const char* expected;  // "" : any (the system chooses)
+  };
+  const Case cases[] = {
+      {"0.0.0.0", "", "127.0.0.2", kLoopbackSource},
+      {"127.0.0.1", "", "127.0.0.2", kLoopbackSource},
+      {"127.0.0.1", "", "127.3.4.5", kLoopbackSource},
+      {"127.0.0.9", "", "127.0.0.2", "127.0.0.9"},
+      {"127.0.0.1", "127.0.0.10", "127.0.0.2", "127.0.0.10"},
+      {"0.0.0.0", "", "192.0.2.7", ""},
+      {"192.0.2.1", "", "192.0.2.7", "192.0.2.1"},
+  };
+  for (const Case& c : cases) {
+    ServerConfig config = TestConfig();
+    config.bindAddress = QHostAddress(QString::fromLatin1(c.bind));
+    if (*c.source) config.sourceAddress = QHostAddress(QString::fromLatin1(c.source));
+    const NetworkServer server(config);
+    const QHostAddress expected = *c.expected ? QHostAddress(QString::fromLatin1(c.expected)) : QHostAddress();
+    EXPECT_EQ(server.SourceAddressFor(QHostAddress(QString::fromLatin1(c.target))), expected)
+        << c.bind << " " << c.source << " " << c.target;
+  }
+  // A client seen through an IPv4-mapped address is on loopback all the same.
+  const NetworkServer server(TestConfig());
+  EXPECT_EQ(server.SourceAddressFor(QHostAddress(QStringLiteral("::ffff:127.0.0.2"))),
+            QHostAddress(QString::fromLatin1(kLoopbackSource)));
 }
 
 TEST(PeriodicRegionCounts, GoOutWithoutBeingAskedOnceAPeerIsReachable) {

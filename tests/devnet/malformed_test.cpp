@@ -6,6 +6,8 @@
 #include "devnet_test_support.h"
 
 namespace orva::devnet::test {
+
+using orva::platform::WaitMs;
 namespace {
 
 class BadClient : public ::testing::Test {

@@ -11,8 +11,27 @@
 #include "client/signed/built_in_keys.h"
 #include "client/signed/signed_data.h"
 #include "devnet_test_support.h"
+#include "protocol/wire.h"
 
 namespace orva::devnet::test {
+
+using orva::core::NodeContext;
+using orva::core::PeerKey;
+using orva::network::ClientNetworkProfile;
+using orva::network::NetworkProfile;
+using orva::network::PeerLinks;
+using orva::network::RegionCounts;
+using orva::network::ServerLink;
+using orva::protocol::kPurposeEcho;
+using orva::protocol::kPurposeJoin;
+using orva::protocol::kPurposeLeave;
+using orva::protocol::kPurposeNone;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
+
+namespace crypto = orva::signing::crypto;
+
+namespace cp932 = orva::platform::cp932;
 namespace {
 
 quint16 FreePort(const QString& address) {
@@ -85,7 +104,7 @@ TEST_F(RealClient, JoinEchoAndLeaveComplete) {
   EXPECT_EQ(node.ctx.net.totalPeers, 1);
   EXPECT_EQ(node.regionCounts, QStringList{QStringLiteral("250,1")});
   // The client's clock now runs on the network's time.
-  const auto clientNow = ParseExpiryText(ExpiryText(node.ctx.ProtocolNow()));
+  const auto clientNow = ParseExpiryText(protocol::WriteWireDate(node.ctx.ProtocolNow()));
   ASSERT_TRUE(clientNow);
   EXPECT_LE(std::abs(clientNow->secsTo(ProtocolTimeNow())), 2);
   // The key it holds verifies with the peer-key key built into the client.
@@ -116,7 +135,9 @@ TEST_F(RealClient, ClientIntakeAcceptsAnInjectedBulletinOnce) {
   server_->Publish(551, {QStringLiteral("12日05時17分,6強,1,4,宮城県沖,40km,7.4,0,北緯38.3度,東経141.9度,気象庁"),
                          QStringLiteral("-宮城県,+6強,*栗原市築館")},
                    [&](const PublishResult& r) {
-                     EXPECT_EQ(r.delivered, 1);
+                     // The real client and the scripted peer: both are
+                     // reached from the server's loopback source.
+                     EXPECT_EQ(r.delivered, 2);
                      finished = true;
                    });
   ASSERT_TRUE(WaitFor([&] { return finished && !relay.Items().isEmpty(); }));

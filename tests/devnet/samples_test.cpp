@@ -11,6 +11,9 @@
 #include "platform/cp932.h"
 
 namespace orva::devnet {
+
+namespace cp932 = orva::platform::cp932;
+
 namespace {
 
 QString Sample(const char* name) { return QStringLiteral(ORVA_SOURCE_DIR "/devnet/samples/") + QString::fromUtf8(name); }

@@ -12,6 +12,19 @@
 
 namespace orva::test {
 
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::LogView;
+using orva::core::MenuEntry;
+using orva::core::MenuView;
+using orva::core::MessageBoxes;
+using orva::core::NodeUi;
+using orva::core::StatusField;
+using orva::core::StatusView;
+using orva::core::TrayView;
+using orva::core::WindowHost;
+
 struct RecordingStatus : StatusView {
   void ShowStatusValue(StatusField field, const QString& text) override { values[field] = text; }
   std::map<StatusField, QString> values;

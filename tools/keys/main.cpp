@@ -62,7 +62,7 @@ int Generate(const QString& folder, bool force) {
     }
   }
   for (const char* name : kNames) {
-    const auto pair = orva::crypto::GenerateServerKey();
+    const auto pair = orva::signing::crypto::GenerateServerKey();
     if (!pair) {
       std::fprintf(stderr, "orva_keys: key generation failed\n");
       return 1;
@@ -80,7 +80,7 @@ int Generate(const QString& folder, bool force) {
 }
 
 int PeerKey() {
-  const auto pair = orva::crypto::GeneratePeerKey();
+  const auto pair = orva::signing::crypto::GeneratePeerKey();
   if (!pair) {
     std::fprintf(stderr, "orva_keys: key generation failed\n");
     return 1;
