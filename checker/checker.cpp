@@ -15,12 +15,13 @@
 
 namespace orva::checker {
 
-using orva::ControlWindowExists;
-using orva::FindFileNoCase;
-using orva::SendControlRequest;
-using orva::StartProgram;
-using orva::TickCount;
-using orva::WaitMs;
+using orva::platform::ControlWindowExists;
+using orva::platform::FindFileNoCase;
+using orva::platform::SendControlRequest;
+using orva::platform::StartProgram;
+using orva::platform::TickCount;
+using orva::platform::WaitMs;
+namespace crypto = orva::signing::crypto;
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   options.siteUrl = QStringLiteral(ORVA_UPDATE_SITE_URL);
   options.programFolder = QCoreApplication::applicationDirPath();
   options.tempRoot = orva::checker::TempRoot();
-  options.updateKey = orva::BuiltInKeys().update;
+  options.updateKey = orva::signing::BuiltInKeys().update;
   options.headless = headless;
   QStringList words;
   const QStringList args = QCoreApplication::arguments();

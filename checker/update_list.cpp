@@ -12,6 +12,10 @@
 
 namespace orva::checker {
 
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
+using orva::platform::WaitMs;
+
 namespace {
 constexpr int kFieldCount = 5;
 constexpr int kMaxTempIndex = 65535;

@@ -13,6 +13,12 @@
 
 #include <vector>
 
+#include "client/core/node_context.h"
+#include "client/core/ui.h"
+#include "client/network/peer_relay.h"
+#include "client/quake/tables.h"
+#include "client/signed/signed_data.h"
+#include "protocol/wire.h"
 #include "client/signed/crypto.h"
 #include "client/signed/signed_data.h"
 #include "client/userquake/region_map.h"
@@ -24,6 +30,20 @@ namespace {
 
 using namespace orva;
 using namespace orva::userquake;
+
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::PeerKey;
+using orva::core::StatusField;
+using orva::network::RelayHooks;
+using orva::protocol::WriteWireDate;
+using orva::quake::LoadBitmap;
+using orva::signing::ReadExpiryText;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
 using orva::userquake::test::Regions;
 
 // Regions of the Kanto event the reports come from, with their peers.
@@ -43,8 +63,8 @@ struct Storm {
     QFile f(QStringLiteral(ORVA_SOURCE_DIR "/devnet/keys/server_peerkey.key"));
     f.open(QIODevice::ReadOnly);
     const auto peerKeyKey = crypto::PrivateKey::FromText(f.readAll().trimmed());
-    const QString keyExpiry = FormatExpiryText(now.addSecs(3600));
-    const QString expiry = FormatExpiryText(now.addSecs(60));
+    const QString keyExpiry = WriteWireDate(now.addSecs(3600));
+    const QString expiry = WriteWireDate(now.addSecs(60));
     for (int i = 0; i < kReports; ++i) {
       const auto pair = crypto::GeneratePeerKey();
       const auto key = crypto::PrivateKey::FromText(pair->privateKeyText);

@@ -22,6 +22,7 @@
 namespace orva::app {
 
 using orva::core::ClientNode;
+using orva::core::Command;
 using orva::core::LogHandlerError;
 using orva::core::NodeContext;
 using orva::core::NodeHooks;
@@ -30,6 +31,7 @@ using orva::network::ClientNetworkProfile;
 using orva::network::NetworkProfile;
 using orva::network::PeerLinks;
 using orva::network::PeerRelay;
+using orva::network::RegionCounts;
 using orva::network::RelayHooks;
 using orva::network::ServerLink;
 using orva::quake::Tables;

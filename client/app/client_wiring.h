@@ -42,6 +42,7 @@ class TablesAssets;
 namespace orva::app {
 
 using orva::core::ClientNode;
+using orva::core::NodeOptions;
 using orva::network::NetworkProfile;
 using orva::network::PeerLinks;
 using orva::network::PeerRelay;

@@ -10,9 +10,9 @@
 
 namespace orva::plugins {
 
-using orva::kBuildRevision;
-using orva::MenuEntry;
-using orva::StartProgram;
+using orva::core::kBuildRevision;
+using orva::core::MenuEntry;
+using orva::platform::StartProgram;
 
 namespace {
 
@@ -247,7 +247,7 @@ void PluginHost::SendToPlugins(const QString& text, bool devOnly) {
 // ---------------------------------------------------------------- menus
 
 void PluginHost::RefreshPluginMenus() {
-  orva::MenuView* menus = ctx_.ui.menus;
+  orva::core::MenuView* menus = ctx_.ui.menus;
   if (!menus) return;
   bool any = false;
   for (int i = 1; i <= kPluginSlots; ++i) {

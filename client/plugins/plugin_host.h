@@ -25,8 +25,8 @@
 
 namespace orva::plugins {
 
-using orva::DeferredRelease;
-using orva::NodeContext;
+using orva::platform::DeferredRelease;
+using orva::core::NodeContext;
 
 // What the plugins may ask of the rest of the client. Each runs from inside
 // a socket handler; the owner decides when the work is done.

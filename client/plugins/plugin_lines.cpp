@@ -4,6 +4,8 @@
 
 namespace orva::plugins {
 
+namespace cp932 = orva::platform::cp932;
+
 void PluginLineBuffer::Append(const QByteArray& bytes) {
   QByteArray in = bytes;
   if (skipping_) {

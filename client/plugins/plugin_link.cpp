@@ -7,8 +7,8 @@
 
 namespace orva::plugins {
 
-using orva::ProcessEventsAndSleep;
-using orva::TickCount;
+using orva::platform::ProcessEventsAndSleep;
+using orva::platform::TickCount;
 
 PluginLink::PluginLink(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 

@@ -12,7 +12,7 @@
 
 namespace orva::upnp {
 
-using orva::NodeContext;
+using orva::core::NodeContext;
 
 inline constexpr char kClientMappingDescription[] = "Orva_Client";
 

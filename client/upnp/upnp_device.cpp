@@ -14,7 +14,7 @@
 
 namespace orva::upnp {
 
-using orva::ProcessEventsAndSleep;
+using orva::platform::ProcessEventsAndSleep;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 namespace orva::userquake {
 
+using orva::quake::RegionEntry;
+
 namespace {
 
 // Nearest integer, halves to even (the default rounding mode).

@@ -19,7 +19,7 @@
 
 namespace orva::userquake {
 
-using orva::RegionTable;
+using orva::quake::RegionTable;
 
 // "The zero date": far enough back that the first report starts an event
 // and the first send is never too early.

@@ -1,4 +1,5 @@
 #include "client/userquake/map_windows.h"
+#include "client/core/icons.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 
 namespace orva::userquake {
 
-using orva::LoadProgramIcon;
+using orva::core::LoadProgramIcon;
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 namespace orva::userquake {
 
-using orva::LoadBitmap;
-using orva::LoadResourcePicture;
+using orva::quake::LoadBitmap;
+using orva::quake::LoadResourcePicture;
 
 QImage BaseRegionMap() {
   QImage map(kMapWidth, kMapHeight, QImage::Format_RGB32);

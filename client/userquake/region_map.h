@@ -12,7 +12,8 @@
 
 namespace orva::userquake {
 
-using orva::RegionEntry;
+using orva::quake::RegionEntry;
+using orva::quake::RegionTable;
 
 inline constexpr int kMapWidth = 600;
 inline constexpr int kMapHeight = 450;

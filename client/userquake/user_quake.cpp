@@ -6,10 +6,12 @@
 
 namespace orva::userquake {
 
-using orva::BoxAnswer;
-using orva::BoxButtons;
-using orva::BoxIcon;
-using orva::StatusField;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::StatusField;
+using orva::core::PeerKey;
+using orva::core::Settings;
 
 UserQuake::UserQuake(NodeContext& ctx, const RegionTable& regions, const PeerCounts& counts)
     : ctx_(ctx), regions_(regions), counts_(counts) {}

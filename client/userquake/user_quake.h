@@ -19,7 +19,8 @@
 
 namespace orva::userquake {
 
-using orva::NodeContext;
+using orva::core::NodeContext;
+using orva::quake::RegionTable;
 
 // The user-quake window as the subsystem sees it. The Qt implementation
 // is UserQuakeWidgets; a node without windows leaves it unset.

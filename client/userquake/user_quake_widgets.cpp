@@ -2,9 +2,9 @@
 
 namespace orva::userquake {
 
-using orva::BoxAnswer;
-using orva::BoxButtons;
-using orva::BoxIcon;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
 
 UserQuakeWidgets::UserQuakeWidgets(const RegionTable& regions) : regions_(regions) {}
 

@@ -14,8 +14,8 @@
 
 namespace orva::userquake {
 
-using orva::DeferredRelease;
-using orva::MessageBoxes;
+using orva::platform::DeferredRelease;
+using orva::core::MessageBoxes;
 
 class UserQuakeWidgets : public UserQuakeScreen {
  public:

@@ -17,6 +17,7 @@
 namespace orva::devnet {
 
 namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
 
 using namespace protocol;
 
@@ -273,7 +274,7 @@ void NetworkServer::SendFeltReport(const std::shared_ptr<Swarm>& s) {
   const qint32 id = registry_.ReserveId();
   const QString data = QString::number(id) + u'_' + now.toString(QStringLiteral("ddHHmm")) + u',' +
                        QString::number(region).rightJustified(3, u'0');
-  const QString expiry = ExpiryText(now.addSecs(60));
+  const QString expiry = WriteWireDate(now.addSecs(60));
   const QByteArray signature =
       key ? key->Sign(crypto::ConcatBytes(cp932::fromUnicode(expiry), crypto::Md5(cp932::fromUnicode(data))))
           : QByteArray();

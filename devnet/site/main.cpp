@@ -30,6 +30,8 @@
 namespace {
 
 using orva::checker::DigestHex;
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
 
 int Usage() {
   std::fprintf(stderr,
@@ -62,12 +64,12 @@ int Sign(const QString& site, const QString& keyFile) {
     std::fprintf(stderr, "orva_site: cannot read %s\n", qPrintable(list.fileName()));
     return 1;
   }
-  const QByteArray signature = orva::crypto::Sign(list.readAll(), key.readAll().trimmed());
+  const QByteArray signature = crypto::Sign(list.readAll(), key.readAll().trimmed());
   if (signature.isEmpty()) {
     std::fprintf(stderr, "orva_site: %s is not a private key\n", qPrintable(keyFile));
     return 1;
   }
-  if (!WriteFile(site + orva::checker::kUpdateSignatureName, orva::crypto::Base64Encode(signature) + "\n")) {
+  if (!WriteFile(site + orva::checker::kUpdateSignatureName, crypto::Base64Encode(signature) + "\n")) {
     std::fprintf(stderr, "orva_site: cannot write the signature\n");
     return 1;
   }
@@ -112,7 +114,7 @@ int Make(const QString& program, const QString& site, const QString& keyFile) {
       std::fprintf(stderr, "orva_site: cannot write the copy of %s\n", qPrintable(name));
       return 1;
     }
-    list += orva::cp932::fromUnicode(
+    list += cp932::fromUnicode(
         QStringLiteral("%1,%2,%3,1,1\n").arg(name).arg(bytes.size()).arg(DigestHex(bytes)));
   }
   if (!WriteFile(site + orva::checker::kUpdateListName, list)) {

@@ -20,7 +20,7 @@
 namespace orva::checker::test {
 namespace {
 
-using orva::ControlEndpoint;
+using orva::platform::ControlEndpoint;
 
 class RecordingScreen : public CheckerScreen {
  public:
@@ -48,7 +48,7 @@ CheckerOptions Options(const UpdateSetup& s) {
   o.programFolder = s.prog;
   o.siteUrl = s.SiteUrl();
   o.tempRoot = s.temp;
-  o.updateKey = orva::BuiltInKeys().update;
+  o.updateKey = orva::signing::BuiltInKeys().update;
   return o;
 }
 

@@ -10,8 +10,9 @@
 namespace orva::checker::test {
 namespace {
 
-using orva::ControlWindowExists;
-using orva::SendControlRequest;
+namespace cp932 = orva::platform::cp932;
+using orva::platform::ControlWindowExists;
+using orva::platform::SendControlRequest;
 
 bool ClientWindow() { return ControlWindowExists(kClientWindowClass, kClientWindowTitle, 300); }
 

@@ -22,6 +22,8 @@
 
 namespace orva::checker::test {
 
+namespace crypto = orva::signing::crypto;
+
 inline QString BuiltProgram(const QString& name) { return QStringLiteral(ORVA_PROGRAM_DIR "/") + name; }
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {

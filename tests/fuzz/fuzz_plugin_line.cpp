@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qsizetype chunk = 1 + data[0] % 64;
   const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
-  orva::NodeContext ctx;
+  orva::core::NodeContext ctx;
   orva::plugins::PluginHost host(ctx);
   int requests = 0;
   host.Hooks().sendUserQuake = [&requests] { ++requests; };

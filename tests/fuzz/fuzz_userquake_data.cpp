@@ -12,8 +12,8 @@
 #include "platform/cp932.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const orva::RegionTable regions = [] {
-    orva::RegionTable t;
+  static const orva::quake::RegionTable regions = [] {
+    orva::quake::RegionTable t;
     t.LoadEmbedded();
     return t;
   }();

@@ -16,8 +16,8 @@
 namespace {
 
 struct Target {
-  orva::NodeContext ctx;
-  orva::RegionTable regions;
+  orva::core::NodeContext ctx;
+  orva::quake::RegionTable regions;
   orva::userquake::PeerCountTable counts =
       orva::userquake::PeerCountTable::FromList(QStringLiteral("250,20;270,10;460,70;010,5"));
   std::unique_ptr<orva::SignedData> signedData;

@@ -16,10 +16,17 @@
 #include "client/plugins/plugin_codes.h"
 #include "client/plugins/plugin_host.h"
 #include "platform/cp932.h"
-#include "tests/network_peers/peer_harness.h"
+#include "tests/client/network/peer_harness.h"
 #include "tests/support/recording_ui.h"
 
 using namespace orva;
+namespace cp932 = orva::platform::cp932;
+using orva::app::ClientWiring;
+using orva::core::ClientNode;
+using orva::core::Command;
+using orva::core::MenuEntry;
+using orva::core::NodeOptions;
+using orva::network::PeerLinks;
 using orva::plugins::kPluginPort;
 using orva::test::ItemSigner;
 using orva::test::Pump;

@@ -22,7 +22,7 @@ QStringList Feed(PluginLineBuffer& b, const QList<QByteArray>& chunks) {
 }  // namespace
 
 TEST(PluginLines, WholeLinesInOrderWhateverTheChunks) {
-  const QByteArray name = orva::cp932::fromUnicode(QStringLiteral("JOIN 情報共有"));
+  const QByteArray name = orva::platform::cp932::fromUnicode(QStringLiteral("JOIN 情報共有"));
   struct Case {
     const char* what;
     QList<QByteArray> chunks;

@@ -10,7 +10,7 @@
 
 #include "client/plugins/plugin_codes.h"
 #include "platform/cp932.h"
-#include "tests/network_peers/peer_harness.h"
+#include "tests/client/network/peer_harness.h"
 
 using orva::test::ScriptedPeer;
 using orva::test::WaitUntil;
@@ -32,7 +32,7 @@ TEST(PluginProgram, ExitFromAPluginEndsTheClientAndEveryPlugin) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVA_TEST_PLUGIN), dir.filePath(QStringLiteral("Plugin/") + n)));
   QFile ini(dir.filePath(QStringLiteral("Orva_Client.ini")));
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write(orva::cp932::fromUnicode(
+  ini.write(orva::platform::cp932::fromUnicode(
       QStringLiteral("[Version/バージョン]\r\nSoftware_Version=3.1011\r\n[Connection/接続]\r\nAuto_Connect=0\r\n"
                      "Use_UPnP=0\r\n[AutoUpdate/自動更新]\r\nSoftwareStart_Check=0\r\n")));
   ini.close();

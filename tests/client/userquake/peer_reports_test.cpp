@@ -6,13 +6,32 @@
 
 #include <QDateTime>
 
+#include "client/core/node_context.h"
+#include "client/core/ui.h"
+#include "client/network/peer_relay.h"
+#include "client/quake/tables.h"
+#include "client/signed/signed_data.h"
+#include "protocol/wire.h"
 #include "client/userquake/user_quake.h"
 #include "report_minter.h"
-#include "tests/network_peers/peer_harness.h"
+#include "tests/client/network/peer_harness.h"
 #include "tests/client/userquake/userquake_test_support.h"
 
 namespace orva::userquake {
 namespace {
+
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::PeerKey;
+using orva::core::StatusField;
+using orva::network::RelayHooks;
+using orva::protocol::WriteWireDate;
+using orva::quake::LoadBitmap;
+using orva::signing::ReadExpiryText;
+using orva::signing::SignedData;
 
 using test::Regions;
 using test::RecordingScreen;
@@ -38,7 +57,7 @@ struct ReportingPeer {
       return peer.signedData->VerifyPeerSigned(f[2], f[3], f[4], f[0], f[1], f[5], skip);
     };
     h.signOwnReport = [this](const QString& d, QString* s) { return peer.signedData->SignOwnReport(d, s); };
-    h.sendToPeers = [this](const QString& line) { peer.relay->wsPeer__SendData(line, 0); };
+    h.sendToPeers = [this](const QString& line) { peer.relay->wsPeer_SendData(line, 0); };
     uq.SetScreen(&screen);
   }
   TestPeer peer;

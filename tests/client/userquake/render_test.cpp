@@ -15,6 +15,14 @@
 
 #include <cmath>
 
+#include "client/core/node_context.h"
+#include "client/signed/crypto.h"
+#include "platform/cp932.h"
+#include "client/core/ui.h"
+#include "client/network/peer_relay.h"
+#include "client/quake/tables.h"
+#include "client/signed/signed_data.h"
+#include "protocol/wire.h"
 #include "client/userquake/region_map.h"
 #include "client/userquake/user_quake.h"
 #include "client/userquake/user_quake_widgets.h"
@@ -22,6 +30,19 @@
 
 namespace orva::userquake {
 namespace {
+
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::PeerKey;
+using orva::core::StatusField;
+using orva::network::RelayHooks;
+using orva::protocol::WriteWireDate;
+using orva::quake::LoadBitmap;
+using orva::signing::ReadExpiryText;
+using orva::signing::SignedData;
 
 using test::Regions;
 

@@ -8,11 +8,30 @@
 
 #include <optional>
 
+#include "client/core/node_context.h"
+#include "client/core/ui.h"
+#include "client/network/peer_relay.h"
+#include "client/quake/tables.h"
+#include "client/signed/signed_data.h"
+#include "protocol/wire.h"
 #include "client/signed/crypto.h"
 #include "client/signed/signed_data.h"
 #include "platform/cp932.h"
 
 namespace orva::test {
+
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::PeerKey;
+using orva::core::StatusField;
+using orva::network::RelayHooks;
+using orva::protocol::WriteWireDate;
+using orva::quake::LoadBitmap;
+using orva::signing::ReadExpiryText;
+using orva::signing::SignedData;
 
 class ReportMinter {
  public:
@@ -38,7 +57,7 @@ class ReportMinter {
     if (!pair || !peerKeyKey_) return p;
     p.privateKey = QString::fromLatin1(pair->privateKeyText);
     p.publicKey = QString::fromLatin1(pair->publicKeyText);
-    p.keyExpiry = FormatExpiryText(keyExpiry);
+    p.keyExpiry = WriteWireDate(keyExpiry);
     const QByteArray der = *crypto::Base64Decode(pair->publicKeyText);
     p.keySignature = QString::fromLatin1(
         crypto::Base64Encode(peerKeyKey_->Sign(crypto::ConcatBytes(der, cp932::fromUnicode(p.keyExpiry)))));
@@ -50,7 +69,7 @@ class ReportMinter {
   static QStringList Fields(const Peer& peer, int region, const QDateTime& local, const QDateTime& protocolNow) {
     const QString data = QString::number(peer.id) + u'_' + local.toString(QStringLiteral("ddHHmm")) + u',' +
                          QStringLiteral("%1").arg(region, 3, 10, QLatin1Char('0'));
-    const QString expiry = FormatExpiryText(protocolNow.addSecs(60));
+    const QString expiry = WriteWireDate(protocolNow.addSecs(60));
     const auto key = crypto::PrivateKey::FromText(peer.privateKey.toLatin1());
     const QByteArray message =
         crypto::ConcatBytes(cp932::fromUnicode(expiry), crypto::Md5(cp932::fromUnicode(data)));

@@ -6,6 +6,12 @@
 
 #include <QDateTime>
 
+#include "client/core/node_context.h"
+#include "client/core/ui.h"
+#include "client/network/peer_relay.h"
+#include "client/quake/tables.h"
+#include "client/signed/signed_data.h"
+#include "protocol/wire.h"
 #include "client/signed/signed_data.h"
 #include "client/userquake/user_quake.h"
 #include "report_minter.h"
@@ -14,6 +20,20 @@
 
 namespace orva::userquake {
 namespace {
+
+namespace cp932 = orva::platform::cp932;
+namespace crypto = orva::signing::crypto;
+using orva::core::BoxAnswer;
+using orva::core::BoxButtons;
+using orva::core::BoxIcon;
+using orva::core::PeerKey;
+using orva::core::StatusField;
+using orva::network::RelayHooks;
+using orva::protocol::WriteWireDate;
+using orva::quake::LoadBitmap;
+using orva::signing::ReadExpiryText;
+using orva::signing::ClientServerKeys;
+using orva::signing::SignedData;
 
 using test::Regions;
 using test::RecordingScreen;
@@ -191,7 +211,7 @@ TEST_F(UserQuakeFixture, ForgedReportsUnderSomebodysKeyNeitherStrikeNorBlockIt) 
 TEST_F(UserQuakeFixture, SenderTableKeepsTheHundredNewestKeys) {
   ctx.settings.UQuake_NoVerify = 1;  // expiry checks only
   auto report = [&](int key, int n) {
-    const QString expiry = FormatExpiryText(now.addSecs(60));
+    const QString expiry = WriteWireDate(now.addSecs(60));
     return QStringList{QStringLiteral("sig%1-%2").arg(key).arg(n), expiry, QStringLiteral("key%1").arg(key),
                        QStringLiteral("ks"), expiry, QStringLiteral("%1_121000,250").arg(key)};
   };

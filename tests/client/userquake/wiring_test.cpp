@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "client/app/client_wiring.h"
+#include "protocol/wire.h"
 #include "client/network/peer_relay.h"
 #include "client/signed/signed_data.h"
 #include "client/userquake/user_quake.h"
@@ -15,6 +16,12 @@
 
 namespace orva::userquake {
 namespace {
+
+using orva::app::ClientWiring;
+using orva::core::ClientNode;
+using orva::core::Command;
+using orva::core::NodeOptions;
+using orva::protocol::WriteWireDate;
 
 TEST(UserQuakeWiring, MenuRelayPluginsSoundAndPeerMap) {
   QTemporaryDir dir;
@@ -46,7 +53,7 @@ TEST(UserQuakeWiring, MenuRelayPluginsSoundAndPeerMap) {
 
   // Two relayed reports from other peers make three: shown.
   ctx.settings.UQuake_NoVerify = 1;  // the expiries are still checked
-  const QString expiry = FormatExpiryText(ctx.ProtocolNow().addSecs(60));
+  const QString expiry = WriteWireDate(ctx.ProtocolNow().addSecs(60));
   for (int i = 0; i < 2; ++i) {
     const QStringList f{QStringLiteral("sig%1").arg(i), expiry, QStringLiteral("key%1").arg(i), QStringLiteral("ks"),
                         expiry, QStringLiteral("%1_121000,250").arg(500 + i)};
