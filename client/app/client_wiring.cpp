@@ -114,8 +114,9 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
     return signed_->SignOwnReport(data, signature);
   };
   uq.sendToPeers = [this](const QString& line) { relay_->wsPeer_SendData(line, 0); };
+  // Through the node's hook, the one way to the plugins' "DEV" tools.
   uq.sendToDevPlugins = [this](const QString& line) {
-    PostToPlugins(line, true);
+    if (node_.Hooks().sendToPlugins) node_.Hooks().sendToPlugins(line, true);
   };
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
   // The router mapping of the listen port: opened by the join right before
