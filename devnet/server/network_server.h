@@ -6,8 +6,10 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "devnet/server/item_signer.h"
 #include "devnet/server/registry.h"
@@ -69,6 +71,14 @@ class NetworkServer : public QObject {
   void SweepRegistry();
 
   void Log(const QString& text) const;
+
+  // The most request lines that waited on one connection (a session
+  // reports each count it keeps; a client that sends more is closed).
+  void NotePendingLines(qsizetype lines) { maxPendingLines_ = std::max<qsizetype>(maxPendingLines_, lines); }
+  qsizetype MaxPendingLines() const { return maxPendingLines_; }
+  // Times accepting was paused because (next to) no file descriptor was
+  // left for a new connection.
+  int AcceptPauses() const { return acceptPauses_; }
   // Local address for connections the server opens (port check, injection).
   QHostAddress SourceAddress() const;
   qint32 ServerPeerId() const { return serverPeerId_; }
@@ -87,6 +97,12 @@ class NetworkServer : public QObject {
 
  private:
   void OnNewConnection();
+  void OnAcceptError();
+  void PauseAccepting(const QString& why);
+  // Pauses accepting when few file descriptors are left.
+  void CheckDescriptors();
+  // Descriptors open and the process's limit; {0, 0} when unknown.
+  static std::pair<qint64, qint64> DescriptorUse();
   struct Delivery;
   void LaunchNext(const std::shared_ptr<Delivery>& d);
 
@@ -100,6 +116,9 @@ class NetworkServer : public QObject {
   QElapsedTimer clock_;
   qint64 clockShiftMs_ = 0;
   quint64 sessionCount_ = 0;
+  qsizetype maxPendingLines_ = 0;
+  int acceptPauses_ = 0;
+  QTimer acceptResume_;
   quint64 regionItemCount_ = 0;
   qint32 serverPeerId_ = 0;
 };
