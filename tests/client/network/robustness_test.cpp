@@ -26,11 +26,18 @@ qint64 ResidentKiB() {
   return -1;
 }
 
+// Links `peer` from 127.0.0.<n> to `node` as a complete child with peer ID n.
+::testing::AssertionResult LinkAsChild(ScriptedPeer& peer, const TestPeer& node, int n) {
+  if (!peer.Connect(QStringLiteral("127.0.0.%1").arg(n), node.address, node.port))
+    return ::testing::AssertionFailure() << "no connection from 127.0.0." << n;
+  if (!peer.CompleteAsChild(n)) return ::testing::AssertionFailure() << "no handshake for " << n;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(HostilePeer, ItemsFromALinkWithoutHandshakeAreDropped) {
   TestPeer node(QStringLiteral("127.0.0.2"), 11);
   ScriptedPeer listener;
-  ASSERT_TRUE(listener.Connect(QStringLiteral("127.0.0.50"), node.address, node.port));
-  ASSERT_TRUE(listener.CompleteAsChild(50));
+  ASSERT_TRUE(LinkAsChild(listener, node, 50));
   listener.Drain(50);
 
   ScriptedPeer stranger;
@@ -61,11 +68,9 @@ TEST(HostilePeer, HopCountsBelowOneDropTheLinkAndGoNowhere) {
     SCOPED_TRACE(line.toStdString());
     TestPeer node(QStringLiteral("127.0.0.2"), 11);
     ScriptedPeer listener;
-    ASSERT_TRUE(listener.Connect(QStringLiteral("127.0.0.52"), node.address, node.port));
-    ASSERT_TRUE(listener.CompleteAsChild(52));
+    ASSERT_TRUE(LinkAsChild(listener, node, 52));
     ScriptedPeer sender;
-    ASSERT_TRUE(sender.Connect(QStringLiteral("127.0.0.53"), node.address, node.port));
-    ASSERT_TRUE(sender.CompleteAsChild(53));
+    ASSERT_TRUE(LinkAsChild(sender, node, 53));
     listener.Drain(50);
     sender.Drain(0);
 
@@ -88,11 +93,9 @@ TEST(HostilePeer, AReaderThatNeverReadsIsClosedAndMemoryStaysBounded) {
   // measured.
   node.relay->Hooks().itemAccepted = nullptr;
   ScriptedPeer sender;
-  ASSERT_TRUE(sender.Connect(QStringLiteral("127.0.0.54"), node.address, node.port));
-  ASSERT_TRUE(sender.CompleteAsChild(54));
+  ASSERT_TRUE(LinkAsChild(sender, node, 54));
   ScriptedPeer sink;
-  ASSERT_TRUE(sink.Connect(QStringLiteral("127.0.0.55"), node.address, node.port));
-  ASSERT_TRUE(sink.CompleteAsChild(55));
+  ASSERT_TRUE(LinkAsChild(sink, node, 55));
   sink.Drain(50);
   // From now on nothing is taken from the sink's connection.
   sink.Socket().setReadBufferSize(1);
