@@ -136,12 +136,14 @@ TEST(FileDescriptorLimit, ServerPausesAcceptingAndResumesWhenConnectionsClose) {
   ASSERT_GT(servedAtLimit, 0);
   ASSERT_LT(servedAtLimit, kClients);
 
-  // Waiting at the limit takes (next to) no processor time.
+  // Waiting at the limit takes (next to) no processor time: less than a
+  // twentieth of a processor, which a loop over the failing accept gets
+  // even on a busy machine.
   const qint64 ticksBefore = CpuTicks(server.processId());
   const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-  ProcessEventsAndSleep(1000);
+  ProcessEventsAndSleep(2000);
   const qint64 used = CpuTicks(server.processId()) - ticksBefore;
-  EXPECT_LT(used, ticksPerSecond / 2) << used << " ticks in a second";
+  EXPECT_LT(used, 2 * ticksPerSecond / 20) << used << " ticks in two seconds";
 
   // The connections that were served go; those still waiting are taken.
   int waiting = 0;
