@@ -6,6 +6,12 @@
 
 #include "cp932.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace orva::platform {
 namespace {
 
@@ -74,16 +80,55 @@ IniDocument::IniDocument(const QByteArray& bytes) {
   }
 }
 
-IniDocument IniDocument::LoadFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return IniDocument(f.readAll());
+IniDocument IniDocument::LoadFile(const QString& path, LoadStatus* status) {
+  LoadStatus dummy;
+  LoadStatus& st = status ? *status : dummy;
+  st = LoadStatus::kMissing;
+  // Opened without blocking and looked at before any read: opening a FIFO
+  // for reading would wait for a writer, and a device may never end.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    st = LoadStatus::kNotRegular;
+    return {};
+  }
+  if (info.st_size > kMaxFileBytes) {
+    ::close(fd);
+    st = LoadStatus::kTooLarge;
+    return {};
+  }
+  QByteArray bytes;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(chunk, n);
+    // A file that grew while being read.
+    if (bytes.size() > kMaxFileBytes) {
+      ::close(fd);
+      st = LoadStatus::kTooLarge;
+      return {};
+    }
+  }
+  ::close(fd);
+  st = LoadStatus::kRead;
+  return IniDocument(bytes);
 }
 
 bool IniDocument::SaveFile(const QString& path) const {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(Bytes());
+  const QByteArray bytes = Bytes();
+  // A short write (a full disk, a file size limit) must not replace the
+  // file with its first part.
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
+    f.cancelWriting();
+    f.commit();
+    return false;
+  }
   return f.commit();
 }
 
@@ -185,7 +230,11 @@ qint64 GetProfileInt(const QString& file, const QString& section, const QString&
 
 bool WriteProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
-  IniDocument doc = IniDocument::LoadFile(file);
+  IniDocument::LoadStatus status;
+  IniDocument doc = IniDocument::LoadFile(file, &status);
+  // A file that was not read is not replaced by one that lacks its lines.
+  if (status == IniDocument::LoadStatus::kNotRegular || status == IniDocument::LoadStatus::kTooLarge)
+    return false;
   doc.SetValue(section, key, value);
   return doc.SaveFile(file);
 }

@@ -17,7 +17,17 @@ class IniDocument {
   // Parses raw file bytes; lines may end in CR LF or LF.
   explicit IniDocument(const QByteArray& bytes);
 
-  static IniDocument LoadFile(const QString& path);  // empty when missing
+  // Bytes a settings file may have; no real one comes near. A larger file
+  // is not read.
+  static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+  enum class LoadStatus {
+    kRead,        // read in full (or empty)
+    kMissing,     // no such file, or it cannot be opened
+    kNotRegular,  // a FIFO, a device, a folder: never read, it may block or never end
+    kTooLarge,    // a regular file above kMaxFileBytes
+  };
+  // Empty unless the status is kRead. Only regular files are read.
+  static IniDocument LoadFile(const QString& path, LoadStatus* status = nullptr);
   bool SaveFile(const QString& path) const;
 
   std::optional<QString> Value(const QString& section, const QString& key) const;

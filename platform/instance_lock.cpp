@@ -24,7 +24,18 @@ bool InstanceLock::TryAcquire() {
   // Stale only when the holder's process is gone; a crashed copy's lock is
   // then taken over by tryLock itself.
   lock_->setStaleLockTime(0);
-  return lock_->tryLock(0);
+  failure_.clear();
+  if (lock_->tryLock(0)) return true;
+  switch (lock_->error()) {
+    case QLockFile::LockFailedError: break;  // another copy holds it
+    case QLockFile::PermissionError:
+      failure_ = QStringLiteral("cannot create the lock file %1: permission denied").arg(path_);
+      break;
+    default:
+      failure_ = QStringLiteral("cannot create the lock file %1").arg(path_);
+      break;
+  }
+  return false;
 }
 
 }  // namespace orva::platform

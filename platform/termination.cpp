@@ -1,5 +1,6 @@
 #include "termination.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -21,7 +22,9 @@ void OnTerminationSignal(std::function<void()> onSignal) {
   if (g_pipe[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
   ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
-  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
+  // Owned by the application object, so that the notifier and the handler
+  // it holds go when the application goes.
+  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
     char buf[16];
     [[maybe_unused]] auto r = ::read(g_pipe[0], buf, sizeof buf);

@@ -6,7 +6,9 @@
 namespace orva::platform {
 
 // Installs the handlers once; `onSignal` runs on the event loop thread for
-// every signal that arrives.
+// every signal that arrives. Call it once the application object exists:
+// what carries the signal to the event loop is that object's child and
+// goes with it.
 void OnTerminationSignal(std::function<void()> onSignal);
 
 }  // namespace orva::platform

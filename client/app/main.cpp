@@ -25,6 +25,10 @@ namespace {
 
 struct CommandLine {
   bool headless = false;
+  // The option that was not understood begins with a single "-": it may be
+  // one of Qt's own (-platform, -style), which only the application object
+  // takes out of the arguments.
+  bool maybeQtOption = false;
   bool logStdout = false;
   bool noPluginPort = false;
   QString folder;
@@ -50,7 +54,10 @@ CommandLine Parse(const QStringList& args) {
     else if (a == QLatin1String("--folder")) c.folder = value("--folder");
     else if (a == QLatin1String("--servers")) c.servers = value("--servers").split(QLatin1Char(','), Qt::SkipEmptyParts);
     else if (a == QLatin1String("--bind")) c.bind = value("--bind");
-    else c.error = QStringLiteral("unknown option: ") + a;
+    else {
+      c.error = QStringLiteral("unknown option: ") + a;
+      c.maybeQtOption = a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--"));
+    }
   }
   // A mistyped address would leave the sockets on every address, where
   // several local clients collide; refuse it instead.
@@ -65,21 +72,31 @@ bool WantsHeadless(int argc, char** argv) {
   return false;
 }
 
+int Usage(const QString& error) {
+  std::fprintf(stderr, "Orva_Client: %s\n", error.toLocal8Bit().constData());
+  std::fprintf(stderr, "usage: Orva_Client [--headless] [--log-stdout] [--folder DIR] "
+                       "[--servers HOST[,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line is read before the application object: a mistyped
+  // option is reported even where no screen could be opened.
+  {
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    const CommandLine early = Parse(raw);
+    if (!early.error.isEmpty() && !early.maybeQtOption) return Usage(early.error);
+  }
   const bool headless = WantsHeadless(argc, argv);
   std::unique_ptr<QCoreApplication> app;
   if (headless) app = std::make_unique<QCoreApplication>(argc, argv);
   else app = std::make_unique<QApplication>(argc, argv);
 
   const CommandLine cmd = Parse(QCoreApplication::arguments());
-  if (!cmd.error.isEmpty()) {
-    std::fprintf(stderr, "Orva_Client: %s\n", cmd.error.toLocal8Bit().constData());
-    std::fprintf(stderr, "usage: Orva_Client [--headless] [--log-stdout] [--folder DIR] "
-                         "[--servers HOST[,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
-    return 2;
-  }
+  if (!cmd.error.isEmpty()) return Usage(cmd.error);
 
   orva::core::NodeOptions options;
   options.headless = headless;

@@ -93,7 +93,16 @@ void ClientNode::Startup() {
   if (options_.singleInstance) {
     lock_ = std::make_unique<InstanceLock>(QStringLiteral("Orva_Client"), options_.programFolder);
     if (!lock_->TryAcquire()) {
+      const QString failure = lock_->Failure();
       lock_.reset();
+      if (!failure.isEmpty()) {
+        // Not a second copy: the runtime folder cannot be written.
+        log.WriteLog(QStringLiteral("起動できません：") + failure, protocol::kLogUnexpected);
+        ShowBox(QStringLiteral("起動できません：") + failure, static_cast<int>(BoxIcon::Critical), false, true);
+        exitCode_ = 1;
+        Shutdown();
+        return;
+      }
       ShowBox(QStringLiteral("ソフトウェアは既に起動されています。"), static_cast<int>(BoxIcon::Warning),
               false, true);
       Shutdown();
@@ -109,8 +118,9 @@ void ClientNode::Startup() {
   ogg_->Probe();
 
   // 2.4 Settings.
-  LoadSettings(options_.programFolder, ctx_.settings);
+  const QString unreadSettings = LoadSettings(options_.programFolder, ctx_.settings);
   log.SetLevel(ctx_.settings.LogLevel);
+  if (!unreadSettings.isEmpty()) log.WriteLog(unreadSettings + QStringLiteral("（既定値で起動します）"), protocol::kLogFailure);
   if (ogg_->Available()) ogg_->SetVolume(ctx_.settings.Snd_Volume * 65535 / 200);
   if (hooks_.setIntensityColours) hooks_.setIntensityColours();
   ctx_.net.key.privateKey = QStringLiteral("Unknown");
@@ -148,7 +158,8 @@ void ClientNode::Startup() {
   if (version >= 3 && version <= 20000) {
     if (BuildVersionNumber() > static_cast<double>(version) + 1e-6) {
       if (ctx_.ui.windows) ctx_.ui.windows->ShowUpdateNotice();
-      SaveSettings(options_.programFolder, ctx_.settings);
+      if (const QString failed = SaveSettings(options_.programFolder, ctx_.settings); !failed.isEmpty())
+        ctx_.log.WriteLog(failed, protocol::kLogFailure);
     }
   } else {
     const QString question = QStringLiteral("「Orvalis」の新しいバージョン\"Beta 3\"に更新されました。") + kCrLf +

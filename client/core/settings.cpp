@@ -187,13 +187,31 @@ bool SettingsFileExists(const QString& programFolder) {
   return !FindFileNoCase(programFolder, kSettingsFileName).isEmpty();
 }
 
-void LoadSettings(const QString& programFolder, Settings& settings) {
+namespace {
+
+QString Unreadable(const QString& path, IniDocument::LoadStatus status) {
+  switch (status) {
+    case IniDocument::LoadStatus::kNotRegular:
+      return QStringLiteral("設定ファイルが通常のファイルではないため読み込みません：") + path;
+    case IniDocument::LoadStatus::kTooLarge:
+      return QStringLiteral("設定ファイルが大きすぎるため読み込みません（%1バイトまで）：")
+                 .arg(IniDocument::kMaxFileBytes) +
+             path;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+QString LoadSettings(const QString& programFolder, Settings& settings) {
   const Settings defaults;
   cProfile profile;
   profile.Name = SettingsFilePath(programFolder);
   // One parse of the file serves every key; the lookups are the same as
   // one private-profile call per key.
-  const IniDocument doc = IniDocument::LoadFile(profile.Name);
+  IniDocument::LoadStatus status;
+  const IniDocument doc = IniDocument::LoadFile(profile.Name, &status);
 
   const QString version =
       doc.Value(QString::fromUtf8(kVersion), QStringLiteral("Software_Version")).value_or(QStringLiteral("2"));
@@ -210,11 +228,14 @@ void LoadSettings(const QString& programFolder, Settings& settings) {
     }
     Set(settings, e.field, value);
   }
+  return Unreadable(profile.Name, status);
 }
 
-void SaveSettings(const QString& programFolder, const Settings& settings) {
+QString SaveSettings(const QString& programFolder, const Settings& settings) {
   const QString path = SettingsFilePath(programFolder);
-  IniDocument doc = IniDocument::LoadFile(path);
+  IniDocument::LoadStatus status;
+  IniDocument doc = IniDocument::LoadFile(path, &status);
+  if (const QString why = Unreadable(path, status); !why.isEmpty()) return why;
   doc.SetValue(QString::fromUtf8(kVersion), QStringLiteral("Software_Version"), BuildVersionText());
   for (const Entry& e : Entries()) {
     if (!e.key.saved) continue;
@@ -222,7 +243,8 @@ void SaveSettings(const QString& programFolder, const Settings& settings) {
     if (e.key.kind == SettingKind::Flag) value = value != 0 ? 1 : 0;
     doc.SetValue(QString::fromUtf8(e.key.section), QString::fromUtf8(e.key.key), QString::number(value));
   }
-  doc.SaveFile(path);
+  if (!doc.SaveFile(path)) return QStringLiteral("設定ファイルを保存できませんでした：") + path;
+  return {};
 }
 
 }  // namespace orva::core

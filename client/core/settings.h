@@ -147,8 +147,13 @@ bool SettingsFileExists(const QString& programFolder);
 
 // Fills `settings` from the file `folder` + Orva_Client.ini. A missing file
 // or key, or a value that does not fit its field, takes the default.
-void LoadSettings(const QString& programFolder, Settings& settings);
+// A file that is not a regular file, or is larger than any settings file
+// can be, is not read: every field takes its default and the returned text
+// says why (empty when the file was read or is missing).
+QString LoadSettings(const QString& programFolder, Settings& settings);
 // Writes every saved key, and Software_Version as BuildVersionText().
-void SaveSettings(const QString& programFolder, const Settings& settings);
+// Returns an empty text on success, else what failed. A file that
+// LoadSettings would not read is left as it is.
+QString SaveSettings(const QString& programFolder, const Settings& settings);
 
 }  // namespace orva::core

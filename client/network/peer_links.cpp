@@ -148,13 +148,13 @@ QTcpSocket* PeerLinks::NewSocket(int slot) {
   return socket;
 }
 
-void PeerLinks::ReleaseSlot(int slot) {
+void PeerLinks::ReleaseSlot(int slot, bool discardOutput) {
   if (!Valid(slot)) return;
   Slot& s = slots_[slot];
   if (QTcpSocket* socket = s.socket) {
     s.socket = nullptr;
     socket->disconnect(this);
-    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+    if (!discardOutput && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
       // Let the last lines ("614", "694") reach the peer, but not for ever.
       connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release_.Release(socket); });
       QTimer::singleShot(kCloseGraceMs, socket, [this, socket] {
@@ -242,11 +242,25 @@ QString PeerLinks::PeerIdList(const QString& separator, bool leadingBlank, bool 
   return (leadingBlank ? QStringLiteral(" ") : QString()) + ids.join(separator);
 }
 
+qint64 PeerLinks::PendingWriteBytes(int slot) const {
+  return InUse(slot) ? slots_[slot].socket->bytesToWrite() : 0;
+}
+
 bool PeerLinks::SendLine(int slot, const QString& line) {
   if (!InUse(slot)) return false;
   QByteArray bytes = cp932::fromUnicode(line);
   bytes += "\r\n";
   QTcpSocket* socket = slots_[slot].socket;
+  if (socket->bytesToWrite() + bytes.size() > kMaxPendingWriteBytes) {
+    // The system's buffers are full and ours would grow without end.
+    ctx_.WriteLog(QStringLiteral("ピアがデータを受信しないため切断します（送信待ち%1バイト）")
+                      .arg(socket->bytesToWrite()),
+                  2);
+    ctx_.WriteLog(QStringLiteral("ピアから切断されました"), protocol::kLogProgress);
+    ReleaseSlot(slot, true);
+    CountPeers();
+    return false;
+  }
   if (socket->write(bytes) != bytes.size()) return false;
   // Hand the line to the system now rather than on the next pass of the
   // event loop: the relay's pacing already is the delay a send should have.

@@ -54,6 +54,10 @@ class PeerLinks : public QObject {
   // legitimate line (a full quake bulletin with its point list) is tens of
   // KiB; this leaves a wide margin.
   static constexpr qsizetype kMaxLineBytes = 512 * 1024;
+  // Bytes that may wait to be written to one link: several of the longest
+  // lines. A peer that lets more pile up does not read, and its link is
+  // closed as dead (what waits is dropped).
+  static constexpr qint64 kMaxPendingWriteBytes = 4 * 1024 * 1024;
 
   // Link stages.
   enum Stage : qint32 {
@@ -131,8 +135,12 @@ class PeerLinks : public QObject {
   QHostAddress RemoteAddress(int slot) const;
   qsizetype BufferedBytes(int slot) const;
 
+  // Bytes written to the slot's link and not yet taken by the system.
+  qint64 PendingWriteBytes(int slot) const;
+
   // Sends `line` + CR LF in code page 932 on one slot. False (nothing sent)
-  // when the slot is not in use or the write fails.
+  // when the slot is not in use or the write fails; when the line would
+  // put more than kMaxPendingWriteBytes in wait, the link is closed.
   bool SendLine(int slot, const QString& line);
 
   // Takes one received line (without CR LF) apart and hands it to the line
@@ -164,7 +172,8 @@ class PeerLinks : public QObject {
   void Attach(int slot, QTcpSocket* socket);
   // Closes the socket (pending output still goes out) and clears the
   // record; no log, no recount.
-  void ReleaseSlot(int slot);
+  // With `discardOutput` nothing that waits is sent any more.
+  void ReleaseSlot(int slot, bool discardOutput = false);
   int SlotOf(const QTcpSocket* socket) const;
   void OnIncoming();
   void OnConnected(QTcpSocket* socket);

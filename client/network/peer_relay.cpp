@@ -1,5 +1,7 @@
 #include "peer_relay.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 
 #include "client/network/peer_links.h"
@@ -21,8 +23,9 @@ using orva::signing::SignedData;
 using namespace protocol;
 
 bool BulletinFilter::Accept(const QString& firstField) {
-  if (std::find(entries_.begin(), entries_.end(), firstField) != entries_.end()) return false;
-  entries_.push_front(firstField);
+  const QByteArray digest = QCryptographicHash::hash(firstField.toUtf8(), QCryptographicHash::Sha256);
+  if (std::find(entries_.begin(), entries_.end(), digest) != entries_.end()) return false;
+  entries_.push_front(digest);
   if (static_cast<int>(entries_.size()) > kEntries) entries_.pop_back();
   return true;
 }
@@ -100,6 +103,20 @@ void PeerRelay::Accepted(int code, qint64 hops, const QString& rest, int slot) {
 }
 
 void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const QStringList& f, int slot) {
+  // Every item starts with 1 and gains one per link; a count below 1 would
+  // slip under the hop limit for ever.
+  const bool item = Relayed(code) || custom_.count(code) != 0;
+  if (item && received < 1) {
+    ctx_.WriteLog(QStringLiteral("ピアからのデータのホップ数が正しくないため切断します"), protocol::kLogAttention);
+    links_.wsPeer_RequestError(slot);
+    return;
+  }
+  // Items travel on complete links only: a link that has not finished its
+  // handshake has not shown that it is a peer at all.
+  if (item && !links_.IsComplete(slot)) {
+    ctx_.WriteLog(QStringLiteral("接続処理が完了していないピアからのデータを破棄しました"), protocol::kLogDetail);
+    return;
+  }
   const qint32 hopField = static_cast<qint32>(std::clamp<qint64>(received, INT32_MIN, INT32_MAX));
   if (profile_.withinHopLimit && !profile_.withinHopLimit(hopField, NetworkSize())) {
     if (code == kPeerRegionCounts && f.size() == 3 && Relayed(code)) LearnNetworkSize(f);
@@ -189,12 +206,13 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
 // ---------------------------------------------------------------- sending
 
 void PeerRelay::wsPeer_SendData(const QString& line, int excludeSlot) {
-  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), kLogDetail);
-  if (static_cast<int>(queue_.size()) >= kMaxQueuedLines) {
-    ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), kLogAttention);
+  ctx_.WriteLog(QStringLiteral("データを他ピアに伝達します"), protocol::kLogDetail);
+  if (static_cast<int>(queue_.size()) >= kMaxQueuedLines || queuedChars_ + line.size() > kMaxQueuedChars) {
+    ctx_.WriteLog(QStringLiteral("伝達待ちのデータが多すぎるため破棄しました"), protocol::kLogAttention);
     return;
   }
   queue_.push_back(Pass{line, excludeSlot, 1, clock_.elapsed()});
+  queuedChars_ += line.size();
   if (!sendTimer_.isActive()) DrainQueue();
 }
 
@@ -206,6 +224,7 @@ void PeerRelay::DrainQueue() {
       const int last = links_.SlotCount();
       while (slot <= last && (slot == pass.exclude || !links_.IsComplete(slot))) ++slot;
       if (slot > last) {
+        queuedChars_ -= pass.line.size();
         queue_.pop_front();
         continue;
       }

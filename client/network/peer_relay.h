@@ -33,7 +33,8 @@
 // burst of items cannot nest forwarding passes inside each other. Whether a
 // link gets the line is decided at the moment of its send: in use,
 // complete and not the excluded slot. The queue holds at most
-// kMaxQueuedLines lines; more are dropped with a level-2 log line.
+// kMaxQueuedLines lines and kMaxQueuedChars characters; more are dropped
+// with a level-2 log line.
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -68,7 +69,9 @@ class BulletinFilter {
   bool Accept(const QString& firstField);
 
  private:
-  std::deque<QString> entries_;  // newest first
+  // Newest first; a digest of each field, so that 150 long fields do not
+  // stay in memory.
+  std::deque<QByteArray> entries_;
 };
 
 // Hand-over of accepted items to their owners. Unset hooks do nothing.
@@ -92,6 +95,9 @@ class PeerRelay {
  public:
   static constexpr int kPauseMs = 20;
   static constexpr int kMaxQueuedLines = 2000;
+  // Characters of the lines waiting in the queue, all passes together:
+  // many bulletins, but never the memory of thousands of long lines.
+  static constexpr qint64 kMaxQueuedChars = 4 * 1024 * 1024;
 
   // Attaches itself to `links` as their line handler (detached again when
   // destroyed). The relayed codes are the profile's relayedCodes.
@@ -123,6 +129,7 @@ class PeerRelay {
   void wsPeer_SendData(const QString& line, int excludeSlot);
   // Lines queued and not yet sent to every link.
   int QueuedLines() const { return static_cast<int>(queue_.size()); }
+  qint64 QueuedChars() const { return queuedChars_; }
 
  private:
   struct Pass {
@@ -157,6 +164,7 @@ class PeerRelay {
   std::map<int, ItemHandler> custom_;
 
   std::deque<Pass> queue_;
+  qint64 queuedChars_ = 0;
   QTimer sendTimer_;
   QElapsedTimer clock_;
   qint64 lastSendAt_ = -1000000;

@@ -1,3 +1,4 @@
+#include "protocol/codes.h"
 #include "plugin_host.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ bool PluginHost::OpenPluginPort() {
     connect(listener_, &QTcpServer::newConnection, this, &PluginHost::OnIncoming);
   }
   if (listener_->isListening() || listener_->listen(QHostAddress::Any, port_)) return true;
-  ctx_.WriteLog(QStringLiteral("プラグイン用ポート(TCP %1)が使えないため、プラグイン機能を使用出来ません。").arg(port_), 3);
+  ctx_.WriteLog(QStringLiteral("プラグイン用ポート(TCP %1)が使えないため、プラグイン機能を使用出来ません。").arg(port_), protocol::kLogFailure);
   return false;
 }
 
@@ -104,7 +105,7 @@ void PluginHost::OnIncoming() {
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { OnDisconnected(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError error) { OnError(socket, error); });
-    ctx_.WriteLog(QStringLiteral("プラグインの接続を受け付けました。"), 0);
+    ctx_.WriteLog(QStringLiteral("プラグインの接続を受け付けました。"), protocol::kLogDetail);
     if (wasListed) RefreshPluginMenus();
     // Bytes that came with the connection are read at once.
     if (socket->bytesAvailable() > 0) OnReadyRead(socket);
@@ -163,7 +164,7 @@ void PluginHost::ReadLines(int slot, QTcpSocket* socket) {
     try {
       HandlePluginLine(line, slot);
     } catch (const std::exception& e) {
-      ctx_.WriteLog(QStringLiteral("プラグインデータ受信中エラー：-1 ") + QString::fromLocal8Bit(e.what()), 4);
+      ctx_.WriteLog(QStringLiteral("プラグインデータ受信中エラー：-1 ") + QString::fromLocal8Bit(e.what()), protocol::kLogUnexpected);
     }
     // Handling a line may close the slot, or even hand it to another plugin.
     if (slots_[slot].socket != socket) return;
@@ -181,7 +182,7 @@ void PluginHost::OnDisconnected(QTcpSocket* socket) {
     if (!slots_[slot].reading) ReadLines(slot, socket);
     if (slots_[slot].socket != socket) return;
   }
-  ctx_.WriteLog(QStringLiteral("プラグイン ") + slots_[slot].name + QStringLiteral(" から切断されました。"), 1);
+  ctx_.WriteLog(QStringLiteral("プラグイン ") + slots_[slot].name + QStringLiteral(" から切断されました。"), protocol::kLogProgress);
   ReleaseSocket(slot);
   slots_[slot].name.clear();
   RefreshPluginMenus();
@@ -209,7 +210,7 @@ void PluginHost::HandlePluginLine(const QString& line, int slot) {
   if (word == command::kJoin) {
     // A plugin may join again; the last name counts.
     slots_[slot].name = PluginArguments(line);
-    ctx_.WriteLog(QStringLiteral("プラグイン ") + slots_[slot].name + QStringLiteral(" と接続しました。"), 1);
+    ctx_.WriteLog(QStringLiteral("プラグイン ") + slots_[slot].name + QStringLiteral(" と接続しました。"), protocol::kLogProgress);
     SendToPluginSlot(slot, ServerVersionLine());
     RefreshPluginMenus();
   } else if (word == command::kPing) {
@@ -285,7 +286,7 @@ QStringList PluginHost::StartPlugins() {
     if (StartProgram(file.absoluteFilePath(), arguments_, QString(), &error)) {
       started << file.absoluteFilePath();
     } else {
-      ctx_.WriteLog(QStringLiteral("プラグイン ") + file.fileName() + QStringLiteral(" を起動出来ませんでした：") + error, 2);
+      ctx_.WriteLog(QStringLiteral("プラグイン ") + file.fileName() + QStringLiteral(" を起動出来ませんでした：") + error, protocol::kLogAttention);
     }
   }
   return started;

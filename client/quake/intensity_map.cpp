@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSet>
+
+#include <memory>
 
 #include "client/quake/quake_text.h"
 
@@ -37,7 +40,10 @@ int FindPlace(const std::vector<PlaceRow>& places, const QString& name, bool con
 }
 
 KnownPlace PlaceNames(const std::vector<PlaceRow>& places) {
-  return [&places](const QString& name) { return FindPlace(places, name, false) >= 0; };
+  // One look-up per entry of a point list that may hold tens of thousands.
+  auto names = std::make_shared<QSet<QString>>();
+  for (const PlaceRow& row : places) names->insert(row.name);
+  return [names](const QString& name) { return names->contains(name); };
 }
 
 QImage BaseQuakeMap(const QuakeAssets& assets) {

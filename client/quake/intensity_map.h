@@ -33,7 +33,7 @@ IntensityMark MarkOf(const QString& intensity);
 // occurs inside `name`); -1 when none matches.
 int FindPlace(const std::vector<PlaceRow>& places, const QString& name, bool containment);
 
-// The names of `places` (kept by reference) for shortening station names.
+// The names of `places` (copied) for shortening station names.
 KnownPlace PlaceNames(const std::vector<PlaceRow>& places);
 
 // The base map "Q_MAP-AA" as a fresh 640 x 480 image (a plain sea colour

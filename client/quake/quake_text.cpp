@@ -1,5 +1,7 @@
 #include "client/quake/quake_text.h"
 
+#include <QSet>
+
 #include "client/core/settings.h"
 
 namespace orva::quake {
@@ -50,7 +52,7 @@ QString DetailText(const QString& pointList, bool lineBreaks, const QString& kin
   // Places already listed; a place named again (under a later intensity)
   // is left out. Compared by whole name, so that a place whose name is part
   // of another place's name is still listed.
-  QStringList listed;
+  QSet<QString> listed;
   for (const QString& entry : PointEntries(pointList)) {
     const QChar m = Marker(entry);
     const QString body = entry.mid(1);
@@ -70,7 +72,7 @@ QString DetailText(const QString& pointList, bool lineBreaks, const QString& kin
       if (!listed.contains(name)) {
         if (last == Last::Place) text += u' ';
         text += name;
-        listed << name;
+        listed.insert(name);
       }
       last = Last::Place;
     }
@@ -152,22 +154,20 @@ QStringList BreakTickerLines(const QString& sentence, bool scroll) {
   const qsizetype b = scroll ? 420 : 34;
   const qsizetype a = scroll ? 40 : 8;
   QStringList lines;
-  QString r = sentence;
-  while (b + a < r.size()) {
-    const QString window = r.mid(b - 1, a);
+  // `at` is where the rest of the sentence starts; the rest is never copied,
+  // so a very long sentence costs time in proportion to its length.
+  qsizetype at = 0;
+  while (b + a < sentence.size() - at) {
+    const QStringView window = QStringView(sentence).mid(at + b - 1, a);
     qsizetype d = window.indexOf(u' ');
     if (d < 0) d = window.indexOf(u'、');
     if (d < 0) d = window.indexOf(u'。');
-    if (d >= 0) {
-      lines << r.left(b + d);  // ends with the break character
-      r = r.mid(b + d);
-    } else {
-      lines << r.left(b + a - 1);
-      r = r.mid(b + a - 1);
-    }
+    const qsizetype length = d >= 0 ? b + d : b + a - 1;  // with a break character at its end
+    lines << sentence.mid(at, length);
+    at += length;
   }
   // A text that fits at once is one line; no empty line goes before it.
-  lines << r;
+  lines << sentence.mid(at);
   return lines;
 }
 

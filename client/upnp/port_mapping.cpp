@@ -1,3 +1,4 @@
+#include "protocol/codes.h"
 #include "client/upnp/port_mapping.h"
 
 #include "client/upnp/upnp_codes.h"
@@ -15,10 +16,10 @@ bool mUPnPBoost::EnsureRouter() {
 
 void mUPnPBoost::OpenListenPort(int port) {
   if (!EnsureRouter()) {
-    ctx_.WriteLog(QStringLiteral("UPnPデバイスが見つかりませんでした。"), 1);
+    ctx_.WriteLog(QStringLiteral("UPnPデバイスが見つかりませんでした。"), protocol::kLogProgress);
     return;
   }
-  ctx_.WriteLog(QStringLiteral("UPnPデバイス(") + device_.DeviceName() + QStringLiteral(")が見つかりました。"), 1);
+  ctx_.WriteLog(QStringLiteral("UPnPデバイス(") + device_.DeviceName() + QStringLiteral(")が見つかりました。"), protocol::kLogProgress);
   const int result = device_.OpenPort(port, -1, QString(), description_);
   ctx_.WriteLog(result == kOk ? QStringLiteral("デバイスのポートを開放しました。")
                               : QStringLiteral("デバイスのポートを開放できませんでした。"),

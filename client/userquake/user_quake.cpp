@@ -1,3 +1,4 @@
+#include "protocol/codes.h"
 #include "client/userquake/user_quake.h"
 
 #include <QDateTime>
@@ -54,7 +55,7 @@ void UserQuake::SendUserQuake() {
   if (s.UQuake_AfterNotify == 1 && ctx_.ui.boxes)
     ctx_.ui.boxes->Show(QStringLiteral("地震感知情報を発信しました。"), BoxIcon::Information, BoxButtons::Ok,
                         BoxAnswer::Ok);
-  ctx_.WriteLog(QStringLiteral("地震感知情報を発信しました"), 1);
+  ctx_.WriteLog(QStringLiteral("地震感知情報を発信しました"), protocol::kLogProgress);
 }
 
 bool UserQuake::Duplicate(const QString& signature, const QString& item) const {
@@ -81,7 +82,7 @@ bool UserQuake::AcceptUserQuake(const QStringList& fields) {
   // A report whose check failed stops only exact copies of itself: a
   // damaged or forged copy that came first cannot block the genuine one.
   if (Duplicate(signature, item)) return false;
-  ctx_.WriteLog(QStringLiteral("感知情報重複チェックは正常です"), 0);
+  ctx_.WriteLog(QStringLiteral("感知情報重複チェックは正常です"), protocol::kLogDetail);
 
   // The sender table throttles each key to one report per interval. Only
   // reports whose signatures hold touch it: a public key is no secret, and

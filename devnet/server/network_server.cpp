@@ -1,11 +1,14 @@
 #include "devnet/server/network_server.h"
 
 #include <QRandomGenerator>
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
 
 #include "client/signed/crypto.h"
+#include <sys/resource.h>
+
 #include "devnet/server/admin_endpoint.h"
 #include "devnet/server/peer_injector.h"
 #include "devnet/server/session.h"
@@ -15,6 +18,13 @@
 #include "protocol/wire.h"
 
 namespace orva::devnet {
+namespace {
+
+constexpr int kAcceptPauseMs = 1000;
+// Descriptors kept free for what the open conversations still need.
+constexpr qint64 kSpareDescriptors = 8;
+
+}  // namespace
 
 namespace cp932 = orva::platform::cp932;
 namespace crypto = orva::signing::crypto;
@@ -52,6 +62,19 @@ bool NetworkServer::Start(QString* error) {
     return false;
   }
   connect(listener_, &QTcpServer::newConnection, this, &NetworkServer::OnNewConnection);
+  connect(listener_, &QTcpServer::acceptError, this, &NetworkServer::OnAcceptError);
+  acceptResume_.setSingleShot(true);
+  acceptResume_.setInterval(kAcceptPauseMs);
+  connect(&acceptResume_, &QTimer::timeout, this, [this] {
+    if (!listener_) return;
+    const auto [inUse, limit] = DescriptorUse();
+    if (limit > 0 && limit - inUse < kSpareDescriptors) {
+      acceptResume_.start();
+      return;
+    }
+    Log(QStringLiteral("accepting resumed"));
+    listener_->resumeAccepting();
+  });
   Log(QStringLiteral("listening on %1:%2").arg(config_.bindAddress.toString()).arg(Port()));
 
   if (config_.adminEnabled) {
@@ -95,6 +118,38 @@ void NetworkServer::OnNewConnection() {
     auto* session = new ServerSession(socket, this, ++sessionCount_);
     session->Start();
   }
+  CheckDescriptors();
+}
+
+void NetworkServer::OnAcceptError() {
+  PauseAccepting(QStringLiteral("cannot accept a connection (%1)").arg(listener_->errorString()));
+}
+
+void NetworkServer::PauseAccepting(const QString& why) {
+  listener_->pauseAccepting();
+  ++acceptPauses_;
+  if (!acceptResume_.isActive()) {
+    Log(why + QStringLiteral("; accepting paused"));
+    acceptResume_.start();
+  }
+}
+
+void NetworkServer::CheckDescriptors() {
+  // Once the process has no descriptor left, a waiting connection cannot
+  // be taken, stays ready on the listener and is tried again without end.
+  // Accepting stops a little before that, so the port checks and
+  // deliveries of the connections already in keep descriptors of their own.
+  const auto [inUse, limit] = DescriptorUse();
+  if (limit > 0 && limit - inUse < kSpareDescriptors)
+    PauseAccepting(QStringLiteral("%1 of %2 file descriptors in use").arg(inUse).arg(limit));
+}
+
+std::pair<qint64, qint64> NetworkServer::DescriptorUse() {
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {0, 0};
+  // The listing itself holds one descriptor while it runs.
+  const qint64 inUse = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+  return {inUse, static_cast<qint64>(limit.rlim_cur)};
 }
 
 void NetworkServer::SweepRegistry() {

@@ -6,8 +6,10 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "devnet/server/admin_protocol.h"
 #include "devnet/server/item_signer.h"
@@ -80,6 +82,14 @@ class NetworkServer : public QObject {
   // link from an address they are linked with, so a peer on a loopback
   // address is reached from kLoopbackSource instead of 127.0.0.1 or any.
   QHostAddress SourceAddressFor(const QHostAddress& target) const;
+
+  // The most request lines that waited on one connection (a session
+  // reports each count it keeps; a client that sends more is closed).
+  void NotePendingLines(qsizetype lines) { maxPendingLines_ = std::max<qsizetype>(maxPendingLines_, lines); }
+  qsizetype MaxPendingLines() const { return maxPendingLines_; }
+  // Times accepting was paused because (next to) no file descriptor was
+  // left for a new connection.
+  int AcceptPauses() const { return acceptPauses_; }
   qint32 ServerPeerId() const { return serverPeerId_; }
 
   QString RegionCountArgument() const;
@@ -104,6 +114,12 @@ class NetworkServer : public QObject {
 
  private:
   void OnNewConnection();
+  void OnAcceptError();
+  void PauseAccepting(const QString& why);
+  // Pauses accepting when few file descriptors are left.
+  void CheckDescriptors();
+  // Descriptors open and the process's limit; {0, 0} when unknown.
+  static std::pair<qint64, qint64> DescriptorUse();
   struct Delivery;
   void LaunchNext(const std::shared_ptr<Delivery>& d);
   // Delivers an item line to up to `fanout` reachable peers.
@@ -121,6 +137,9 @@ class NetworkServer : public QObject {
   QElapsedTimer clock_;
   qint64 clockShiftMs_ = 0;
   quint64 sessionCount_ = 0;
+  qsizetype maxPendingLines_ = 0;
+  int acceptPauses_ = 0;
+  QTimer acceptResume_;
   quint64 regionItemCount_ = 0;
   qint32 serverPeerId_ = 0;
   // Reporters of felt swarms counted per region beside the joined peers.

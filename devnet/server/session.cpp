@@ -20,6 +20,9 @@ using namespace protocol;
 ServerSession::ServerSession(QTcpSocket* socket, NetworkServer* server, quint64 number)
     : QObject(server), socket_(socket), server_(server), number_(number) {
   socket_->setParent(this);
+  // Bytes are taken from the system only as fast as they are handled: a
+  // client that sends without pause is held back by its own connection.
+  socket_->setReadBufferSize(64 * 1024);
   // An IPv4 client on a dual-stack socket is kept as its IPv4 address.
   bool v4 = false;
   const quint32 ipv4 = socket_->peerAddress().toIPv4Address(&v4);
@@ -61,6 +64,14 @@ void ServerSession::OnReadyRead() {
     }
     pending_.append(cp932::toUnicode(raw));
   }
+  if (pending_.size() > kMaxPendingLines) {
+    Log(QStringLiteral("refused: %1 request lines sent without waiting for the answers").arg(pending_.size()));
+    pending_.clear();
+    Reply(293);
+    Close(QStringLiteral("client does not wait for the answers"));
+    return;
+  }
+  server_->NotePendingLines(pending_.size());
   if (buffer_.size() > kMaxLineBytes) {
     Close(QStringLiteral("line too long"));
     return;
@@ -70,7 +81,16 @@ void ServerSession::OnReadyRead() {
 }
 
 void ServerSession::Pump() {
-  while (!waiting_ && !closing_ && !pending_.isEmpty()) Handle(pending_.takeFirst());
+  pumpScheduled_ = false;
+  if (waiting_ || closing_ || pending_.isEmpty()) return;
+  Handle(pending_.takeFirst());
+  if (!pending_.isEmpty()) SchedulePump();
+}
+
+void ServerSession::SchedulePump() {
+  if (pumpScheduled_ || closing_) return;
+  pumpScheduled_ = true;
+  QMetaObject::invokeMethod(this, &ServerSession::Pump, Qt::QueuedConnection);
 }
 
 void ServerSession::Reply(int code, const QString& args) {
@@ -81,6 +101,8 @@ void ServerSession::Reply(int code, const QString& args) {
   else
     Log(QStringLiteral("<- ") + (line.size() > 160 ? line.left(160) + QStringLiteral("...") : line));
   socket_->write(cp932::fromUnicode(line) + "\r\n");
+  if (socket_->bytesToWrite() > kMaxPendingWriteBytes)
+    Close(QStringLiteral("client does not read the answers"), true);
 }
 
 void ServerSession::Refuse(const QString& why) {
@@ -89,13 +111,20 @@ void ServerSession::Refuse(const QString& why) {
   if (++refusals_ >= kMaxRefusals) Close(QStringLiteral("too many refused requests"));
 }
 
-void ServerSession::Close(const QString& why) {
+void ServerSession::Close(const QString& why, bool dropOutput) {
   if (closing_) return;
   closing_ = true;
   idleTimer_.stop();
   lifeTimer_.stop();
+  pending_.clear();
   Log(QStringLiteral("closing: ") + why);
   socket_->disconnect(this);
+  if (dropOutput) {
+    socket_->abort();
+    deleteLater();
+    emit Closed();
+    return;
+  }
   // Answers already written go out before the connection closes.
   connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
   socket_->disconnectFromHost();
@@ -249,7 +278,7 @@ void ServerSession::OnPortCheck(const Request& r) {
     waiting_ = false;
     idleTimer_.start();
     Reply(kResPortCheck, reachable ? QStringLiteral("1") : QStringLiteral("0"));
-    Pump();
+    SchedulePump();
   });
   probe->Start();
 }

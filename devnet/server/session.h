@@ -20,6 +20,12 @@ class ServerSession : public QObject {
  public:
   static constexpr int kMaxLineBytes = 16384;
   static constexpr int kMaxRefusals = 3;
+  // Request lines that may wait for their turn. A client waits for each
+  // answer (at most two lines go out together); one that sends far ahead
+  // is refused and closed.
+  static constexpr int kMaxPendingLines = 16;
+  // Answer bytes that may wait for a client that does not read them.
+  static constexpr qint64 kMaxPendingWriteBytes = 256 * 1024;
 
   ServerSession(QTcpSocket* socket, NetworkServer* server, quint64 number);
   ~ServerSession() override;
@@ -30,11 +36,15 @@ class ServerSession : public QObject {
 
  private:
   void OnReadyRead();
+  // Handles the next waiting line, then comes back through the event loop
+  // for the one after it: other connections and the timers run in between.
   void Pump();
+  void SchedulePump();
   void Handle(const QString& line);
   void Reply(int code, const QString& args = QString());
   void Refuse(const QString& why);
-  void Close(const QString& why);
+  // With `dropOutput` answers still waiting are not sent.
+  void Close(const QString& why, bool dropOutput = false);
   void Log(const QString& text) const;
   // The ID names a registered peer at this connection's address.
   bool Owns(qint32 id) const;
@@ -61,6 +71,7 @@ class ServerSession : public QObject {
   QTimer lifeTimer_;
   bool waiting_ = false;  // a port check is running; later lines wait
   bool closing_ = false;
+  bool pumpScheduled_ = false;
   bool versionOk_ = false;
   qint32 temporaryId_ = 0;  // handed out by 113 on this connection
   qint32 peerId_ = 0;       // the peer this connection speaks for
