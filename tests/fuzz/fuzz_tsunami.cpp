@@ -1,0 +1,59 @@
+// Tsunami bulletin data as a relayed 552 item carries it, up to the window
+// texts and the coast map.
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "client/core/node_context.h"
+#include "client/quake/coast_map.h"
+#include "client/quake/quake_assets.h"
+#include "client/quake/quake_text.h"
+#include "client/quake/tables.h"
+#include "client/quake/tsunami_record.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace orva::fuzz {
+using orva::NodeContext;
+using orva::Tables;
+using namespace orva::quake;
+
+class CoastScreen : public TsunamiScreen {
+ public:
+  explicit CoastScreen(const QuakeAssets& assets) : assets_(assets) {}
+  void ShowTsunami(const TsunamiPlan& plan) override {
+    const QImage map = PaintCoastMap(assets_, plan.data);
+    if (map.width() != kCoastMapWidth || map.height() != kCoastMapHeight) __builtin_trap();
+  }
+
+ private:
+  const QuakeAssets& assets_;
+};
+
+struct World {
+  World() : assets(tables), screen(assets) { tables.Load(false); }
+  Tables tables;
+  TablesAssets assets;
+  CoastScreen screen;
+};
+World* world = nullptr;
+}  // namespace orva::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  orva::fuzz::EnsureApplication(true);
+  orva::fuzz::world = new orva::fuzz::World;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace orva::fuzz;
+  const QString text = Text(data, size);
+  NodeContext ctx;
+  ctx.log.SetLevel(0);
+  ctx.settings.Tidal_View = 1;
+  TsunamiRecord record(ctx);
+  record.screen = &world->screen;
+  record.AcceptTsunamiData(text);
+  for (const QString& entry : text.split(QLatin1Char(','))) (void)TsunamiLevel(entry);
+  return 0;
+}
