@@ -13,6 +13,8 @@
 #include "client/quake/quake_record.h"
 #include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
+#include "client/shell/connection_tray.h"
+#include "client/shell/sounds.h"
 #include "client/signed/signed_data.h"
 
 namespace orva {
@@ -62,6 +64,15 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
+  // The desktop shell: the tray shows the connection states, sounds play
+  // from the program folder's snd/.
+  shell::InstallConnectionTray(ctx);
+  wav_ = shell::MakeSdlWavPlayer();
+  ogg_ = shell::OggOutputOf(node_.Ogg());
+  sounds_ = std::make_unique<shell::Sounds>(ctx.programFolder, *wav_, *ogg_, node_.SoundTimer(),
+                                            [&ctx](const QString& text, int level) { ctx.WriteLog(text, level); });
+  ctx.playNamedSound = [this](const QString& code) { sounds_->PlayNamedSound(code); };
+
   NodeHooks& hooks = node_.Hooks();
   hooks.connectServer = [this](int purpose) { server_->ConnectServer(static_cast<quint32>(purpose)); };
   hooks.loadTables = [this] { LoadTables(); };
@@ -69,12 +80,15 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.sweepPeerSlots = [this] { peers_->SweepSlots(); };
   hooks.sendToPeers = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
-  hooks.stopOgg = [this] { node_.Ogg().End(); };
+  hooks.soundTimerTick = [this] { sounds_->MonitorTick(); };
+  hooks.stopOgg = [this] { sounds_->Shutdown(); };
 }
 
 ClientWiring::~ClientWiring() {
   // The node outlives its subsystems: take their hooks back first.
   node_.Hooks() = NodeHooks{};
+  node_.Context().playNamedSound = nullptr;
+  node_.Context().showConnection = nullptr;
 }
 
 void ClientWiring::AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen) {

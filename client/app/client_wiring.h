@@ -19,6 +19,12 @@ class ServerLink;
 class SignedData;
 class Tables;
 
+namespace shell {
+class Sounds;
+class WavPlayer;
+class OggOutput;
+}  // namespace shell
+
 namespace quake {
 class QuakeRecord;
 class TsunamiRecord;
@@ -44,6 +50,7 @@ class ClientWiring {
   const quake::TablesAssets& Assets() const { return *assets_; }
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
+  shell::Sounds& Sounds() { return *sounds_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
@@ -65,6 +72,9 @@ class ClientWiring {
   std::unique_ptr<quake::TablesAssets> assets_;
   std::unique_ptr<quake::QuakeRecord> quake_;
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
+  std::unique_ptr<shell::WavPlayer> wav_;
+  std::unique_ptr<shell::OggOutput> ogg_;
+  std::unique_ptr<shell::Sounds> sounds_;
 };
 
 }  // namespace orva

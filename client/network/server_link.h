@@ -138,7 +138,6 @@ class ServerLink : public QObject {
   void OnReadyRead(QTcpSocket* socket);
   void OnDisconnected(QTcpSocket* socket);
   double NextRandom();
-  void SetTray(int icon, const QString& toolTip);
   void LogError(const QString& context, const NetError& e);
 
   NodeContext& ctx_;
