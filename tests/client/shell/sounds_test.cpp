@@ -202,8 +202,10 @@ TEST(SoundsOnTheMachine, RealPlayersPlayWavFirstAndTheMonitorEndsTheOggSound) {
   EXPECT_FALSE(sounds.OggPlaying());
 
   QFile::remove(folder + QStringLiteral("snd/Orva_Snd9.wav"));
+  sounds.SetOggVolume(50);
   sounds.PlayNamedSound(kSoundUserQuake);
   EXPECT_TRUE(sounds.OggPlaying());
+  EXPECT_EQ(Mix_VolumeMusic(-1), 16383 * MIX_MAX_VOLUME / 32767);  // the library got 16383
   QElapsedTimer clock;
   clock.start();
   while (sounds.OggPlaying() && clock.elapsed() < 5000) {
