@@ -20,7 +20,7 @@ calc() { awk "BEGIN { print $1 }"; }
 # note FILE SECONDS FREQ [WAVE]: one tone with a soft attack and a long decay.
 note() {
   local wave="${4:-sine}"
-  sox -q -n -r "$rate" -c 1 "$1" synth "$2" "$wave" "$3" fade l 0.006 "$2" "$(calc "$2 * 0.9")"
+  sox -q -n -r "$rate" -c 1 "$1" synth "$2" "$wave" "$3" fade h 0.012 fade l 0 "$2" "$(calc "$2 * 0.9")"
 }
 
 # bell FILE SECONDS FREQ: a chime, the tone and its octave mixed.
