@@ -58,7 +58,8 @@ void TrayIcon::TryRegister() {
 void TrayIcon::Apply() {
   if (!icon_) return;
   icon_->setIcon(TrayPictureIcon(picture_));
-  icon_->setToolTip(tip_);
+  // Qt breaks tool tip lines at LF; a CR would show as a stray character.
+  icon_->setToolTip(QString(tip_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TrayIcon::SetIcon(int icon) {

@@ -45,7 +45,8 @@ class TrayIcon : public QObject, public TrayView {
   bool Registered() const { return registered_; }
   bool GaveUp() const { return gaveUp_; }
   int RegisterAttempts() const { return attempts_; }
-  // The Qt icon while registered (tests read its geometry), else null.
+  // The Qt icon while registered (tests read its geometry and the tip as
+  // shown, with LF between its lines), else null.
   QSystemTrayIcon* Icon() const { return registered_ ? icon_ : nullptr; }
 
   int retryMs = 2000;

@@ -193,14 +193,14 @@ TEST(TrayOnAHost, RegistersAndItsPictureAndTipFollowJoinAndLeave) {
   EXPECT_TRUE(icon.AddIcon(kPictureNotConnected, QStringLiteral("接続されていません。")));
   ASSERT_TRUE(icon.Registered());
   EXPECT_TRUE(Shows(icon, kPictureNotConnected));
-  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\r\n接続されていません。"));
+  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\n接続されていません。"));
 
   // The join, state by state.
   ctx.ShowConnection(ConnectionState::Connecting);
   EXPECT_TRUE(Shows(icon, kPictureConnecting));
   ctx.ShowConnection(ConnectionState::ServerConnected);
   EXPECT_TRUE(Shows(icon, kPictureServerConnected));
-  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\r\nサーバーへ接続中です..."));
+  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\nサーバーへ接続中です..."));
   ctx.ShowConnection(ConnectionState::Exchanging, QStringLiteral("サーバーと通信中です..."));
   EXPECT_TRUE(Shows(icon, kPictureExchanging));
   ctx.net.totalPeers = 12;
@@ -209,20 +209,21 @@ TEST(TrayOnAHost, RegistersAndItsPictureAndTipFollowJoinAndLeave) {
   EXPECT_TRUE(Shows(icon, kPictureJoinStep));
   ctx.ShowConnection(ConnectionState::Joined);
   EXPECT_TRUE(Shows(icon, kPictureJoined));
-  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\r\n接続中 総参加:12 接続:2"));
+  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\n接続中 総参加:12 接続:2"));
 
   // The leave.
   ctx.ShowConnection(ConnectionState::Connecting);
   ctx.ShowConnection(ConnectionState::Exchanging, QStringLiteral("切断処理中..."));
   EXPECT_TRUE(Shows(icon, kPictureExchanging));
-  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\r\n切断処理中..."));
+  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\n切断処理中..."));
   ctx.ShowConnection(ConnectionState::NotConnected);
   EXPECT_TRUE(Shows(icon, kPictureNotConnected));
-  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\r\n接続されていません。"));
+  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\n接続されていません。"));
 
   // A long text is cut to the tray's 128 characters.
   icon.SetToolTip(QString(300, QChar(u'波')));
-  EXPECT_EQ(icon.Icon()->toolTip().size(), 128);
+  EXPECT_EQ(icon.ToolTip().size(), 128);
+  EXPECT_EQ(icon.Icon()->toolTip(), kTitle + QStringLiteral("\n") + QString(128 - 22, QChar(u'波')));
 
   icon.RemoveIcon();
   EXPECT_FALSE(icon.Registered());
