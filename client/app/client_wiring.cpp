@@ -9,6 +9,7 @@
 #include "client/network/peer_links.h"
 #include "client/network/peer_relay.h"
 #include "client/network/server_link.h"
+#include "client/plugins/plugin_host.h"
 #include "client/quake/quake_assets.h"
 #include "client/quake/quake_record.h"
 #include "client/quake/tables.h"
@@ -41,6 +42,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   quake_ = std::make_unique<quake::QuakeRecord>(ctx);
   quake_->knownPlace = [this](const QString& name) { return tables_->FindPoint(name) != nullptr; };
   tsunami_ = std::make_unique<quake::TsunamiRecord>(ctx);
+  plugins_ = std::make_unique<plugins::PluginHost>(ctx);
+  plugins_->SetPluginArguments(PluginArguments(options));
 
   // Accepted items to their owners. The relay hands them over from inside
   // a peer socket's read handler; drawing a bulletin lets events through
@@ -54,13 +57,12 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   relay.showTsunami = [this](const QString& data) {
     QTimer::singleShot(0, &node_, [this, data] { tsunami_->Show(data); });
   };
-  relay.sendToPlugins = [this](const QString& line, bool devOnly) {
-    if (sendToPlugins) sendToPlugins(line, devOnly);
-  };
-  quake_->notifyPlugins = [this](const QString& line) {
-    if (sendToPlugins) sendToPlugins(line, false);
-  };
-  tsunami_->notifyPlugins = quake_->notifyPlugins;
+  // "TIDL" and "EEW" come from inside the relay's handler; "QUAK" from the
+  // quake owner, which already runs on a turn of its own, so that the
+  // plugins hear of a bulletin before it is presented.
+  relay.sendToPlugins = [this](const QString& line, bool devOnly) { PostToPlugins(line, devOnly); };
+  quake_->notifyPlugins = [this](const QString& line) { plugins_->SendToPlugins(line, false); };
+  tsunami_->notifyPlugins = [this](const QString& line) { PostToPlugins(line, false); };
   relay_->Regions().SetRegionNameSource([this](int code) { return tables_->Regions().At(code).name; });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
@@ -82,6 +84,42 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
   hooks.soundTimerTick = [this] { sounds_->MonitorTick(); };
   hooks.stopOgg = [this] { sounds_->Shutdown(); };
+
+  // The plugin port. A plugin's "USRQ" and "EXIT" come from inside the
+  // slot's read handler; the report (with its boxes) and the exit (with its
+  // leave wait) run on the next turn of the event loop.
+  // Without the port the menus still drop their design captions.
+  const bool pluginPort = options.pluginPort;
+  if (pluginPort) hooks.openPluginPort = [this] { plugins_->OpenPluginPort(); };
+  hooks.startPlugins = [this, pluginPort] {
+    if (pluginPort) plugins_->StartPlugins();
+    else plugins_->RefreshPluginMenus();
+  };
+  hooks.sweepPluginSlots = [this] { plugins_->SweepPluginSlots(); };
+  hooks.pluginOptions = [this](int slot) { plugins_->SendToPluginSlot(slot, plugins::command::kOptions); };
+  hooks.sendToPlugins = [this](const QString& line, bool devOnly) { PostToPlugins(line, devOnly); };
+  hooks.pluginListRows = [this] { return plugins_->PluginListRows(); };
+  plugins_->Hooks().sendUserQuake = [this] {
+    QTimer::singleShot(0, plugins_.get(), [this] {
+      if (node_.Hooks().sendUserQuake) node_.Hooks().sendUserQuake();
+    });
+  };
+  plugins_->Hooks().exitClient = [this] {
+    QTimer::singleShot(0, plugins_.get(), [this] { node_.RunCommand(Command::Exit); });
+  };
+}
+
+void ClientWiring::PostToPlugins(const QString& line, bool devOnly) {
+  QTimer::singleShot(0, plugins_.get(), [this, line, devOnly] { plugins_->SendToPlugins(line, devOnly); });
+}
+
+QStringList ClientWiring::PluginArguments(const NodeOptions& options) {
+  QStringList args;
+  if (options.headless) args << QStringLiteral("--headless");
+  if (options.logStdout) args << QStringLiteral("--log-stdout");
+  if (!options.servers.isEmpty()) args << QStringLiteral("--servers") << options.servers.join(QLatin1Char(','));
+  if (!options.bindAddress.isEmpty()) args << QStringLiteral("--bind") << options.bindAddress;
+  return args;
 }
 
 ClientWiring::~ClientWiring() {

@@ -24,6 +24,9 @@ class Sounds;
 class WavPlayer;
 class OggOutput;
 }  // namespace shell
+namespace plugins {
+class PluginHost;
+}  // namespace plugins
 
 namespace quake {
 class QuakeRecord;
@@ -51,16 +54,22 @@ class ClientWiring {
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
   shell::Sounds& Sounds() { return *sounds_; }
+  plugins::PluginHost& Plugins() { return *plugins_; }
 
   // Where bulletins are shown (unset: nowhere, as in headless mode).
   void AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen);
 
-  // Lines for the plugins ("QUAK ...", "TIDL ...", "EEW ..."); the plugin
-  // port takes them once it exists. Unset: dropped.
-  std::function<void(const QString& line, bool devOnly)> sendToPlugins;
+  // The arguments a plugin started by this client gets: the development
+  // options the client itself runs with (--servers, --bind, --log-stdout,
+  // --headless), so that a plugin of a development network finds its
+  // servers; none otherwise.
+  static QStringList PluginArguments(const NodeOptions& options);
 
  private:
   void LoadTables();
+  // SendToPlugins on a later turn of the event loop: the callers run inside
+  // socket handlers, and the host lets events run between its sends.
+  void PostToPlugins(const QString& line, bool devOnly);
 
   ClientNode& node_;
   std::unique_ptr<NetworkProfile> profile_;
@@ -75,6 +84,7 @@ class ClientWiring {
   std::unique_ptr<shell::WavPlayer> wav_;
   std::unique_ptr<shell::OggOutput> ogg_;
   std::unique_ptr<shell::Sounds> sounds_;
+  std::unique_ptr<plugins::PluginHost> plugins_;
 };
 
 }  // namespace orva

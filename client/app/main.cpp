@@ -23,6 +23,7 @@ namespace {
 struct CommandLine {
   bool headless = false;
   bool logStdout = false;
+  bool noPluginPort = false;
   QString folder;
   QStringList servers;
   QString bind;
@@ -42,6 +43,7 @@ CommandLine Parse(const QStringList& args) {
     };
     if (a == QLatin1String("--headless")) c.headless = true;
     else if (a == QLatin1String("--log-stdout")) c.logStdout = true;
+    else if (a == QLatin1String("--no-plugin-port")) c.noPluginPort = true;
     else if (a == QLatin1String("--folder")) c.folder = value("--folder");
     else if (a == QLatin1String("--servers")) c.servers = value("--servers").split(QLatin1Char(','), Qt::SkipEmptyParts);
     else if (a == QLatin1String("--bind")) c.bind = value("--bind");
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
   if (!cmd.error.isEmpty()) {
     std::fprintf(stderr, "Orva_Client: %s\n", cmd.error.toLocal8Bit().constData());
     std::fprintf(stderr, "usage: Orva_Client [--headless] [--log-stdout] [--folder DIR] "
-                         "[--servers HOST[,HOST...]] [--bind ADDR]\n");
+                         "[--servers HOST[,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
     return 2;
   }
 
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
   options.libraryFolder = QCoreApplication::applicationDirPath();
   options.servers = cmd.servers;
   options.bindAddress = cmd.bind;
+  options.logStdout = cmd.logStdout;
+  options.pluginPort = !cmd.noPluginPort;
 
   orva::ClientNode node(options);
   orva::ClientWiring wiring(node);

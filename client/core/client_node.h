@@ -29,6 +29,10 @@ struct NodeOptions {
   QString bindAddress;    // local address for server and peer sockets
   quint16 serverPort = 0; // replaces the network's server port when not 0
   bool singleInstance = true;  // tests that run many nodes turn this off
+  bool logStdout = false;  // every log entry goes to standard output too
+  // Open the plugin port and start the plugins. Headless relay nodes that
+  // share a machine with a windowed client leave the port to it.
+  bool pluginPort = true;
 };
 
 // Commands of the main menu and the tray pop-up menu.
@@ -49,6 +53,13 @@ struct NodeHooks {
   std::function<void()> openPluginPort;
   std::function<void()> startPlugins;
   std::function<void(int slot)> pluginOptions;  // "OPTI" to plugin slot n
+  // SendToPlugins(text, devOnly) of the plugin port: "UQSW Userquake-showed"
+  // with devOnly true, the options dialog's "EEW" test line with false.
+  // Callable from inside any handler: the line goes out on a later turn of
+  // the event loop, notices in the order they were given.
+  std::function<void(const QString& text, bool devOnly)> sendToPlugins;
+  // The options dialog's plugin list: one row for each plugin slot 1 to 5.
+  std::function<QStringList()> pluginListRows;
   std::function<void()> quakeRedisplay;
   std::function<void()> sendUserQuake;
   std::function<void()> removePortMapping;

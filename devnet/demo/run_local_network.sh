@@ -5,17 +5,24 @@
 # the sample detailed quake bulletin is published. Ctrl+C ends everything
 # this script started.
 #
-#   bash devnet/demo/run_local_network.sh [--no-build] [--bulletin FILE]
+# Only one process of a machine can hold the plugin port (TCP 6918): the
+# headless clients run without it (--no-plugin-port), so the windowed client
+# hosts the plugins: every program in out/demo/window/Plugin/, where
+# --plugin FILE puts a copy of FILE (the option may be repeated).
+#
+#   bash devnet/demo/run_local_network.sh [--no-build] [--bulletin FILE] [--plugin FILE]...
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
 
 build=1
 bulletin="$top/devnet/samples/quake_detail.txt"
+plugins=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) build=0 ;;
     --bulletin) bulletin="$2"; shift ;;
+    --plugin) plugins+=("$(realpath "$2")"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -72,7 +79,7 @@ areas=([2]=250 [3]=460 [4]=600)  # 東京, 大阪 北部, 福岡 福岡
 for n in 2 3 4; do
   mkdir -p "$demo/peer$n"
   client_settings "$demo/peer$n" "${areas[n]}" 1
-  setsid "$program/Orva_Client" --headless --folder "$demo/peer$n" --bind "127.0.0.$n" \
+  setsid "$program/Orva_Client" --headless --no-plugin-port --folder "$demo/peer$n" --bind "127.0.0.$n" \
     --servers 127.0.0.1 >"$demo/peer$n.log" 2>&1 &
   pids+=($!)
   sleep 2
@@ -92,11 +99,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   fi
   echo "No display found: the windowed client runs on the virtual display $DISPLAY."
 fi
-mkdir -p "$demo/window"
+mkdir -p "$demo/window/Plugin"
 # The client's folder takes the installed sounds and help pages.
 for d in snd help; do
   [ -e "$demo/window/$d" ] || ln -s "$program/$d" "$demo/window/$d"
 done
+for plugin in "${plugins[@]}"; do cp -f "$plugin" "$demo/window/Plugin/"; done
 # Log level 0: the window's log shows the bulletin's signature check and
 # the quake window being filled.
 client_settings "$demo/window" 120 0  # 宮城 北部
@@ -115,6 +123,7 @@ wait_for_window_log() {
 
 echo "waiting for the windowed client to join..."
 if wait_for_window_log "参加処理が完了しました" 90; then
+  grep -o "プラグイン .* と接続しました。" "$demo/window.log" | sed 's/^/plugin attached: /' || true
   "$program/orva_publish" --admin-port 6920 --status || true
   echo "publishing $(basename "$bulletin")"
   if "$program/orva_publish" --admin-port 6920 "$bulletin"; then

@@ -37,8 +37,9 @@ void Terminate(QProcess& p) {
 TEST(Program, HeadlessRunsEndsOnSigtermAndRefusesASecondCopy) {
   QTemporaryDir folder;
   QProcess first;
-  first.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--folder"), folder.path(),
-                          QStringLiteral("--servers"), QStringLiteral("127.0.0.1")});
+  // The plugin port is left to the plugin tests, which hold it one at a time.
+  first.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--no-plugin-port"), QStringLiteral("--folder"),
+                          folder.path(), QStringLiteral("--servers"), QStringLiteral("127.0.0.1")});
   ASSERT_TRUE(first.waitForStarted());
   QByteArray out;
   ASSERT_TRUE(WaitForOutput(first, out, "Orvalis Beta3(Rev11)"));
@@ -106,8 +107,8 @@ TEST(Program, ReaderOfTheLogGoingAwayDoesNotEndTheClient) {
     ::dup2(fd, STDOUT_FILENO);
     ::signal(SIGPIPE, SIG_DFL);
   });
-  p.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--folder"), folder.path(),
-                      QStringLiteral("--servers"), QStringLiteral("127.0.0.1")});
+  p.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--no-plugin-port"), QStringLiteral("--folder"),
+                      folder.path(), QStringLiteral("--servers"), QStringLiteral("127.0.0.1")});
   ::close(fds[1]);
   ASSERT_TRUE(p.waitForStarted());
   EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself";

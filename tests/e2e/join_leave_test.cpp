@@ -47,7 +47,8 @@ TEST(JoinLeave, HeadlessClientJoinsTheDevelopmentServerAndLeavesOnSigterm) {
   QTemporaryDir folder;
   QProcess client;
   client.start(Program("Orva_Client"),
-               {QStringLiteral("--headless"), QStringLiteral("--folder"), folder.path(), QStringLiteral("--servers"),
+               {QStringLiteral("--headless"), QStringLiteral("--no-plugin-port"), QStringLiteral("--folder"), folder.path(),
+                QStringLiteral("--servers"),
                 kServerAddress, QStringLiteral("--bind"), kClientAddress});
   ASSERT_TRUE(client.waitForStarted());
   Output clientOut(client);

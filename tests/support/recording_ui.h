@@ -42,7 +42,12 @@ struct RecordingTray : TrayView {
 
 struct RecordingMenus : MenuView {
   void SetEntryEnabled(MenuEntry entry, bool enabled) override { enabledState[entry] = enabled; }
-  void SetEntryText(MenuEntry, const QString&) override {}
+  void SetEntryText(MenuEntry entry, const QString& text) override { texts[entry] = text; }
+  void SetEntryVisible(MenuEntry entry, bool visible) override { visibleState[entry] = visible; }
+  bool Visible(MenuEntry entry) const {
+    auto it = visibleState.find(entry);
+    return it == visibleState.end() || it->second;
+  }
   bool Enabled(MenuEntry entry) const {
     auto it = enabledState.find(entry);
     // Start state: "接続(&C)" enabled, "切断(&D)" disabled.
@@ -50,6 +55,8 @@ struct RecordingMenus : MenuView {
     return it->second;
   }
   std::map<MenuEntry, bool> enabledState;
+  std::map<MenuEntry, bool> visibleState;
+  std::map<MenuEntry, QString> texts;
 };
 
 struct RecordingBoxes : MessageBoxes {
