@@ -16,6 +16,11 @@
 #include "client/app/main_window.h"
 #include "client/quake/bulletin_widgets.h"
 #include "client/quake/quake_assets.h"
+#include "client/network/peer_links.h"
+#include "client/quake/tables.h"
+#include "client/quake/ticker.h"
+#include "client/shell/shell_windows.h"
+#include "platform/launcher.h"
 #include "platform/termination.h"
 
 namespace {
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<orva::HeadlessUi> headlessUi;
   std::unique_ptr<orva::MainWindow> window;
   std::unique_ptr<orva::quake::BulletinWidgets> bulletins;
+  std::unique_ptr<orva::shell::ShellWindows> shellWindows;
   if (headless) {
     headlessUi = std::make_unique<orva::HeadlessUi>(node);
     headlessUi->Attach();
@@ -110,7 +116,40 @@ int main(int argc, char** argv) {
     bulletins->boxes = window.get();
     bulletins->applicationTitle = orva::ClientNode::WindowTitle();
     wiring.AttachScreens(bulletins.get(), bulletins.get());
-    window->unloadSecondaryWindows = [&bulletins] { bulletins->Unload(); };
+    orva::shell::ShellServices services;
+    services.regionRows = [&wiring] {
+      std::vector<orva::shell::RegionRow> rows;
+      const auto& regions = wiring.LoadedTables().Regions();
+      for (const int code : regions.Codes()) rows.emplace_back(code, regions.At(code).name);
+      return rows;
+    };
+    services.sounds = &wiring.Sounds();
+    services.rebuildPeerSlots = [&wiring] { wiring.Peers().RebuildSlots(); };
+    services.openPositionTicker = [](QPoint position, const QString& text) -> QWidget* {
+      auto* ticker = new orva::quake::Ticker;
+      ticker->setAttribute(Qt::WA_DeleteOnClose);
+      orva::quake::TickerPlan plan;
+      plan.lines = QStringList{text};
+      plan.viewCount = 0;
+      plan.position = position;
+      plan.topMost = true;
+      ticker->Start(plan);
+      return ticker;
+    };
+    const QString help = options.programFolder + QStringLiteral("help/index.html");
+    services.openHelp = [help] { orva::OpenWithDesktop(help); };
+    orva::MainWindow* main = window.get();
+    services.windowIcon = [main] { return main->windowIcon(); };
+    shellWindows = std::make_unique<orva::shell::ShellWindows>(node, services);
+    orva::shell::ShellWindows* shell = shellWindows.get();
+    window->showWizard = [shell] { return shell->ShowWizard(); };
+    window->showUpdateNotice = [shell] { shell->ShowUpdateNotice(); };
+    window->showOptions = [shell] { shell->ShowOptions(); };
+    bulletins->openTips = [shell](int page) { shell->ShowTips(page); };
+    window->unloadSecondaryWindows = [&bulletins, shell] {
+      bulletins->Unload();
+      shell->CloseAll();
+    };
   }
   // A signal from the system closes the program like any close that does
   // not come from the close box; a second one ends it at once.

@@ -303,9 +303,13 @@ void MainWindow::ShowMainWindow(bool activate) {
 }
 
 void MainWindow::HideMainWindow() { hide(); }
-bool MainWindow::ShowFirstRunWizard() { return false; }
-void MainWindow::ShowUpdateNotice() {}
-void MainWindow::ShowOptionsDialog() {}
+bool MainWindow::ShowFirstRunWizard() { return showWizard && showWizard(); }
+void MainWindow::ShowUpdateNotice() {
+  if (showUpdateNotice) showUpdateNotice();
+}
+void MainWindow::ShowOptionsDialog() {
+  if (showOptions) showOptions();
+}
 void MainWindow::ShowPeerMap() {}
 void MainWindow::ShowTips() {}
 void MainWindow::UnloadSecondaryWindows() {

@@ -66,6 +66,10 @@ class MainWindow : public QMainWindow,
 
   // Unloads the windows that other subsystems own (quake, tsunami, ...).
   std::function<void()> unloadSecondaryWindows;
+  // The desktop shell's windows (unset: not shown).
+  std::function<bool()> showWizard;
+  std::function<void()> showUpdateNotice;
+  std::function<void()> showOptions;
 
   QString LogText() const;
   QString StatusValue(StatusField field) const;

@@ -134,7 +134,12 @@ void ClientNode::Startup() {
   NormalStart();
 }
 
-void ClientNode::ContinueStartupAfterWizard() { NormalStart(); }
+void ClientNode::ContinueStartupAfterWizard() {
+  // The main window stays hidden: the client sits in the tray.
+  if (ended_ || shuttingDown_) return;
+  if (hooks_.startPlugins) hooks_.startPlugins();
+  if (ctx_.settings.Auto_Connect == 1 && hooks_.connectServer) hooks_.connectServer(1);
+}
 
 void ClientNode::NormalStart() {
   if (ended_ || shuttingDown_) return;

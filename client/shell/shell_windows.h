@@ -6,7 +6,10 @@
 
 #include <memory>
 
+#include "client/shell/first_run_wizard.h"
+#include "client/shell/options_dialog.h"
 #include "client/shell/shell_services.h"
+#include "client/shell/tips_window.h"
 
 namespace orva {
 class ClientNode;
@@ -15,11 +18,6 @@ class ClientNode;
 namespace orva::shell {
 
 using orva::ClientNode;
-
-class OptionsDialog;
-class FirstRunWizard;
-class TipsWindow;
-class UpdateNotice;
 
 class ShellWindows : public QObject {
   Q_OBJECT

@@ -97,6 +97,7 @@ TEST_F(Lifecycle, YesToTheRegionQuestionHandsStartUpToTheWizard) {
   EXPECT_TRUE(connects_.isEmpty());
   node->ContinueStartupAfterWizard();
   EXPECT_EQ(connects_, QList<int>{1});
+  EXPECT_FALSE(ui_.windows.calls.contains(QStringLiteral("show")));
 }
 
 TEST_F(Lifecycle, HeadlessWithoutSettingsUsesDefaultsAndWritesNothing) {
