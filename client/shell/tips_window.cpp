@@ -54,6 +54,9 @@ const TipFrame kFrames[TipsWindow::kFrameCount] = {
      "日本への津波の影響についても知らせます。</p>"},
 };
 
+constexpr int kWindowWidth = 480;
+constexpr int kTextWidth = kWindowWidth - 48;  // within the frame and window margins
+
 QWidget* BuildFrame(const TipFrame& frame) {
   auto* widget = new QWidget;
   auto* v = new QVBoxLayout(widget);
@@ -75,6 +78,8 @@ QWidget* BuildFrame(const TipFrame& frame) {
   text->setWordWrap(true);
   text->setTextFormat(Qt::RichText);
   text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // The window has a fixed width: the text gets the height it needs there.
+  text->setMinimumHeight(text->heightForWidth(kTextWidth) + 8);
   v->addWidget(text, 1);
   return widget;
 }
@@ -90,7 +95,7 @@ TipsWindow::TipsWindow(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frames_, 1);
   layout->addWidget(buttons);
-  setFixedWidth(480);
+  setFixedWidth(kWindowWidth);
   ShowTips(0);
 }
 
