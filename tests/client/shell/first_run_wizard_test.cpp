@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "client/core/node_context.h"
-#include "client/quake/tables.h"
+#include "tests/client/shell/embedded_regions.h"
 #include "client/shell/first_run_wizard.h"
 
 using namespace orva;
@@ -24,13 +24,7 @@ class WizardTest : public ::testing::Test {
     QDir().mkpath(ctx_.programFolder);
     config_ = dir_.path() + QStringLiteral("/config");
     qputenv("XDG_CONFIG_HOME", config_.toUtf8());
-    services_.regionRows = [] {
-      RegionTable table;
-      table.LoadEmbedded();
-      std::vector<RegionRow> rows;
-      for (const int code : table.Codes()) rows.emplace_back(code, table.At(code).name);
-      return rows;
-    };
+    services_.regionRows = test::EmbeddedRegions;
   }
   void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
   FirstRunWizard& Open() {

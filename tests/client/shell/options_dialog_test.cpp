@@ -15,23 +15,15 @@
 
 #include "client/core/client_node.h"
 #include "client/core/node_context.h"
-#include "client/quake/tables.h"
 #include "client/shell/options_dialog.h"
 #include "client/shell/sounds.h"
+#include "tests/client/shell/embedded_regions.h"
 #include "tests/support/recording_ui.h"
 
 using namespace orva;
 using namespace orva::shell;
 
 namespace {
-
-std::vector<RegionRow> EmbeddedRegions() {
-  RegionTable table;
-  table.LoadEmbedded();
-  std::vector<RegionRow> rows;
-  for (const int code : table.Codes()) rows.emplace_back(code, table.At(code).name);
-  return rows;
-}
 
 struct NullWav : WavPlayer {
   void PlayAsync(const QString&) override {}
@@ -51,7 +43,7 @@ class OptionsDialogTest : public ::testing::Test {
     ctx_.programFolder = dir_.path() + QLatin1Char('/');
     ui_ = std::make_unique<test::RecordingUi>();
     ctx_.ui = ui_->All();
-    services_.regionRows = [] { return EmbeddedRegions(); };
+    services_.regionRows = test::EmbeddedRegions;
     services_.sounds = &sounds_;
     sounds_.probeDevice = [](QString*) { return true; };
   }

@@ -15,7 +15,7 @@
 
 #include "client/core/client_node.h"
 #include "client/core/node_context.h"
-#include "client/quake/tables.h"
+#include "tests/client/shell/embedded_regions.h"
 #include "client/shell/first_run_wizard.h"
 #include "client/shell/options_dialog.h"
 #include "client/shell/tips_window.h"
@@ -26,14 +26,6 @@ using namespace orva::shell;
 namespace {
 
 const QString kOut = QStringLiteral(ORVA_TEST_OUTPUT_DIR "/pictures/");
-
-std::vector<RegionRow> Regions() {
-  RegionTable table;
-  table.LoadEmbedded();
-  std::vector<RegionRow> rows;
-  for (const int code : table.Codes()) rows.emplace_back(code, table.At(code).name);
-  return rows;
-}
 
 // Every visible single-line label and check box within `window` gets the
 // width its text needs.
@@ -64,7 +56,7 @@ TEST(ShellPictures, EveryOptionsPage) {
   ctx.settings.UseEEW = 1;
   NodeHooks hooks;
   ShellServices services;
-  services.regionRows = Regions;
+  services.regionRows = test::EmbeddedRegions;
   OptionsDialog dialog(ctx, hooks, services);
   dialog.show();
   dialog.adjustSize();
@@ -90,7 +82,7 @@ TEST(ShellPictures, EveryWizardPage) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
   ShellServices services;
-  services.regionRows = Regions;
+  services.regionRows = test::EmbeddedRegions;
   FirstRunWizard wizard(ctx, services);
   wizard.finished = [] {};
   wizard.show();
