@@ -14,6 +14,8 @@
 #include "client/quake/quake_record.h"
 #include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
+#include "client/shell/connection_tray.h"
+#include "client/shell/sounds.h"
 #include "client/signed/signed_data.h"
 #include "client/userquake/user_quake.h"
 #include "client/upnp/port_mapping.h"
@@ -125,6 +127,15 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   server_->Sequence().SetPortMappingHook([this](quint16 port) { upnp_->OpenListenPort(port); });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
+  // The desktop shell: the tray shows the connection states, sounds play
+  // from the program folder's snd/.
+  shell::InstallConnectionTray(ctx);
+  wav_ = shell::MakeSdlWavPlayer();
+  ogg_ = shell::OggOutputOf(node_.Ogg());
+  sounds_ = std::make_unique<shell::Sounds>(ctx.programFolder, *wav_, *ogg_, node_.SoundTimer(),
+                                            [&ctx](const QString& text, int level) { ctx.WriteLog(text, level); });
+  ctx.playNamedSound = [this](const QString& code) { sounds_->PlayNamedSound(code); };
+
   NodeHooks& hooks = node_.Hooks();
   hooks.connectServer = [this](int purpose) { server_->ConnectServer(static_cast<quint32>(purpose)); };
   hooks.loadTables = [this] { LoadTables(); };
@@ -134,8 +145,9 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
   // The one entry point of the user's report: menu, tray and plugins alike.
   hooks.sendUserQuake = [this] { userQuake_->SendUserQuake(); };
-  hooks.stopOgg = [this] { node_.Ogg().End(); };
   hooks.removePortMapping = [this] { upnp_->CloseListenPort(node_.Context().settings.Listen_Port); };
+  hooks.soundTimerTick = [this] { sounds_->MonitorTick(); };
+  hooks.stopOgg = [this] { sounds_->Shutdown(); };
 
   // The plugin port. A plugin's "USRQ" and "EXIT" come from inside the
   // slot's read handler; the report (with its boxes) and the exit (with its
@@ -177,6 +189,8 @@ QStringList ClientWiring::PluginArguments(const NodeOptions& options) {
 ClientWiring::~ClientWiring() {
   // The node outlives its subsystems: take their hooks back first.
   node_.Hooks() = NodeHooks{};
+  node_.Context().playNamedSound = nullptr;
+  node_.Context().showConnection = nullptr;
 }
 
 void ClientWiring::AttachScreens(quake::QuakeScreen* quakeScreen, quake::TsunamiScreen* tsunamiScreen) {

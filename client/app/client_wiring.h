@@ -19,6 +19,11 @@ class ServerLink;
 namespace orva::signing {
 class SignedData;
 }  // namespace orva::signing
+namespace orva::shell {
+class Sounds;
+class WavPlayer;
+class OggOutput;
+}  // namespace orva::shell
 namespace orva::plugins {
 class PluginHost;
 }  // namespace orva::plugins
@@ -72,6 +77,7 @@ class ClientWiring {
   const quake::TablesAssets& Assets() const { return *assets_; }
   quake::QuakeRecord& Quake() { return *quake_; }
   quake::TsunamiRecord& Tsunami() { return *tsunami_; }
+  shell::Sounds& Sounds() { return *sounds_; }
   plugins::PluginHost& Plugins() { return *plugins_; }
   userquake::UserQuake& UserQuake() { return *userQuake_; }
   upnp::mUPnPBoost& PortMapping() { return *upnp_; }
@@ -103,6 +109,9 @@ class ClientWiring {
   std::unique_ptr<quake::TablesAssets> assets_;
   std::unique_ptr<quake::QuakeRecord> quake_;
   std::unique_ptr<quake::TsunamiRecord> tsunami_;
+  std::unique_ptr<shell::WavPlayer> wav_;
+  std::unique_ptr<shell::OggOutput> ogg_;
+  std::unique_ptr<shell::Sounds> sounds_;
   std::unique_ptr<plugins::PluginHost> plugins_;
   std::unique_ptr<userquake::PeerCounts> peerCounts_;
   std::unique_ptr<userquake::UserQuake> userQuake_;

@@ -16,9 +16,13 @@
 #include "client/app/main_window.h"
 #include "client/quake/bulletin_widgets.h"
 #include "client/quake/quake_assets.h"
+#include "client/network/peer_links.h"
 #include "client/quake/tables.h"
+#include "client/quake/ticker.h"
+#include "client/shell/shell_windows.h"
 #include "client/userquake/user_quake.h"
 #include "client/userquake/user_quake_widgets.h"
+#include "platform/launcher.h"
 #include "platform/termination.h"
 
 namespace {
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<orva::app::MainWindow> window;
   std::unique_ptr<orva::quake::BulletinWidgets> bulletins;
   std::unique_ptr<orva::userquake::UserQuakeWidgets> userQuakeScreens;
+  std::unique_ptr<orva::shell::ShellWindows> shellWindows;
   if (headless) {
     headlessUi = std::make_unique<orva::app::HeadlessUi>(node);
     headlessUi->Attach();
@@ -137,9 +142,40 @@ int main(int argc, char** argv) {
     window->showPeerMap = [&wiring, &userQuakeScreens] {
       userQuakeScreens->ShowPeerMap(wiring.UserQuake().PeerMap());
     };
-    window->unloadSecondaryWindows = [&bulletins, &userQuakeScreens] {
+    orva::shell::ShellServices services;
+    services.regionRows = [&wiring] {
+      std::vector<orva::shell::RegionRow> rows;
+      const auto& regions = wiring.LoadedTables().Regions();
+      for (const int code : regions.Codes()) rows.emplace_back(code, regions.At(code).name);
+      return rows;
+    };
+    services.sounds = &wiring.Sounds();
+    services.rebuildPeerSlots = [&wiring] { wiring.Peers().RebuildSlots(); };
+    services.openPositionTicker = [](QPoint position, const QString& text) -> QWidget* {
+      auto* ticker = new orva::quake::Ticker;
+      ticker->setAttribute(Qt::WA_DeleteOnClose);
+      orva::quake::TickerPlan plan;
+      plan.lines = QStringList{text};
+      plan.viewCount = 0;
+      plan.position = position;
+      plan.topMost = true;
+      ticker->Start(plan);
+      return ticker;
+    };
+    const QString help = options.programFolder + QStringLiteral("help/index.html");
+    services.openHelp = [help] { orva::platform::OpenWithDesktop(help); };
+    orva::app::MainWindow* main = window.get();
+    services.windowIcon = [main] { return main->windowIcon(); };
+    shellWindows = std::make_unique<orva::shell::ShellWindows>(node, services);
+    orva::shell::ShellWindows* shell = shellWindows.get();
+    window->showWizard = [shell] { return shell->ShowWizard(); };
+    window->showUpdateNotice = [shell] { shell->ShowUpdateNotice(); };
+    window->showOptions = [shell] { shell->ShowOptions(); };
+    bulletins->openTips = [shell](int page) { shell->ShowTips(page); };
+    window->unloadSecondaryWindows = [&bulletins, &userQuakeScreens, shell] {
       bulletins->Unload();
       userQuakeScreens->Unload();
+      shell->CloseAll();
     };
   }
   // A signal from the system closes the program like any close that does

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "client/quake/tables.h"
+#include "client/shell/tray_clicks.h"
 #include "platform/control_endpoint.h"
 #include "client/core/icons.h"
 
@@ -66,7 +68,8 @@ QFont LogFont(QFont base) {
 }
 }  // namespace
 
-MainWindow::MainWindow(ClientNode& node) : node_(node) {
+MainWindow::MainWindow(ClientNode& node) : node_(node), tray_(ClientNode::ProgramTitle()) {
+  tray_.onMessage = [this](int message) { HandleTrayMessage(message); };
   setWindowTitle(ClientNode::WindowTitle());
   setWindowIcon(LoadProgramIcon());
   setObjectName(QString::fromLatin1(ClientNode::kWindowClass));
@@ -249,59 +252,19 @@ void MainWindow::SetEntryVisible(MenuEntry entry, bool visible) {
   for (auto it = b; it != e; ++it) it->second->setVisible(visible);
 }
 
-QIcon MainWindow::TrayIcon(int index) { return LoadTrayIcon(index); }
-
-namespace {
-// The program and build on the first line, then the text; the tray shows at
-// most 128 characters.
-QString TipText(const QString& text) {
-  return (ClientNode::ProgramTitle() + QStringLiteral("\r\n") + text).left(127);
-}
-}  // namespace
-
-bool MainWindow::AddIcon(int icon, const QString& toolTip) {
-  trayIcon_ = icon;
-  if (!toolTip.isEmpty()) trayTip_ = TipText(toolTip);
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
-  if (!tray_) {
-    tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(trayMenu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      switch (reason) {
-        case QSystemTrayIcon::Trigger: HandleTrayMessage(0x201); break;
-        case QSystemTrayIcon::DoubleClick: HandleTrayMessage(0x203); break;
-        case QSystemTrayIcon::MiddleClick: HandleTrayMessage(0x207); break;
-        case QSystemTrayIcon::Context: HandleTrayMessage(0x204); break;
-        default: break;
-      }
-    });
-  }
-  tray_->setIcon(TrayIcon(icon));
-  tray_->setToolTip(trayTip_);
-  tray_->show();
-  return true;
-}
-
-void MainWindow::SetIcon(int icon) {
-  if (icon < 0) return;  // -1 keeps the picture
-  trayIcon_ = icon;
-  if (tray_) tray_->setIcon(TrayIcon(icon));
-}
-
-void MainWindow::SetToolTip(const QString& toolTip) {
-  if (toolTip.isEmpty()) return;
-  trayTip_ = TipText(toolTip);
-  if (tray_) tray_->setToolTip(trayTip_);
-}
-
-void MainWindow::RemoveIcon() {
-  if (tray_) tray_->hide();
-}
+bool MainWindow::AddIcon(int icon, const QString& toolTip) { return tray_.AddIcon(icon, toolTip); }
+void MainWindow::SetIcon(int icon) { tray_.SetIcon(icon); }
+void MainWindow::SetToolTip(const QString& toolTip) { tray_.SetToolTip(toolTip); }
+void MainWindow::RemoveIcon() { tray_.RemoveIcon(); }
 
 void MainWindow::HandleTrayMessage(int message) {
-  // The tray's click actions belong to the tray subsystem; until it is
-  // wired in, a double click brings the window back.
-  if (message == 0x203) node_.RunCommand(Command::ShowMain);
+  shell::TrayClickActions actions;
+  actions.sendReport = [this] { node_.RunCommand(Command::SendReport); };
+  actions.showMain = [this] { node_.RunCommand(Command::ShowMain); };
+  actions.popupMenu = [this] { trayMenu_->popup(QCursor::pos()); };
+  actions.closeMenu = [this] { trayMenu_->close(); };
+  actions.processEvents = [] { QCoreApplication::processEvents(); };
+  shell::HandleTrayMessage(message, node_.Context().settings, actions);
 }
 
 BoxAnswer MainWindow::Show(const QString& text, BoxIcon icon, BoxButtons buttons, BoxAnswer defaultAnswer) {
@@ -354,9 +317,13 @@ void MainWindow::ShowMainWindow(bool activate) {
 }
 
 void MainWindow::HideMainWindow() { hide(); }
-bool MainWindow::ShowFirstRunWizard() { return false; }
-void MainWindow::ShowUpdateNotice() {}
-void MainWindow::ShowOptionsDialog() {}
+bool MainWindow::ShowFirstRunWizard() { return showWizard && showWizard(); }
+void MainWindow::ShowUpdateNotice() {
+  if (showUpdateNotice) showUpdateNotice();
+}
+void MainWindow::ShowOptionsDialog() {
+  if (showOptions) showOptions();
+}
 void MainWindow::ShowPeerMap() {
   if (showPeerMap) showPeerMap();
 }
@@ -368,7 +335,7 @@ void MainWindow::UnloadSecondaryWindows() {
 void MainWindow::EndProgram(int exitCode) {
   ending_ = true;
   endpoint_->Close();
-  if (tray_) tray_->hide();
+  tray_.RemoveIcon();
   hide();
   QCoreApplication::exit(exitCode);
 }

@@ -3,7 +3,6 @@
 // tray pop-up menu. It only shows what the node tells it and hands every
 // command back to the node.
 #include <QMainWindow>
-#include <QSystemTrayIcon>
 
 #include <array>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "client/core/client_node.h"
 #include "client/core/ui.h"
+#include "client/shell/tray_icon.h"
 
 class QLabel;
 class QGroupBox;
@@ -85,12 +85,17 @@ class MainWindow : public QMainWindow,
   std::function<void()> unloadSecondaryWindows;
   // Shows the peer map window "ピア分布図" (set by the program).
   std::function<void()> showPeerMap;
+  // The desktop shell's windows (unset: not shown).
+  std::function<bool()> showWizard;
+  std::function<void()> showUpdateNotice;
+  std::function<void()> showOptions;
 
   QString LogText() const;
   QString StatusValue(StatusField field) const;
   QMenu* TrayMenu() const { return trayMenu_; }
-  QString TrayToolTip() const { return trayTip_; }
-  int TrayIconIndex() const { return trayIcon_; }
+  QString TrayToolTip() const { return tray_.ToolTip(); }
+  int TrayIconIndex() const { return tray_.PictureIndex(); }
+  shell::TrayIcon& Tray() { return tray_; }
 
   // The tray's mouse messages by their numbers (0x201 left down, 0x203 left
   // double click, 0x204 right down, 0x206 right double click, 0x207 middle
@@ -108,7 +113,6 @@ class MainWindow : public QMainWindow,
   QMenu* AddPluginMenu(QMenu* parent);
   QMenu* AddHelpMenu(QMenu* parent);
   QAction* AddCommand(QMenu* menu, const QString& text, Command command);
-  static QIcon TrayIcon(int index);
 
   ClientNode& node_;
   QGroupBox* statusBox_ = nullptr;
@@ -116,9 +120,7 @@ class MainWindow : public QMainWindow,
   QPlainTextEdit* logEdit_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   std::multimap<MenuEntry, QAction*> entries_;
-  QSystemTrayIcon* tray_ = nullptr;
-  QString trayTip_;
-  int trayIcon_ = -1;
+  shell::TrayIcon tray_;
   ControlEndpoint* endpoint_ = nullptr;
   bool ending_ = false;
 };

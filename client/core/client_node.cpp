@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "client/core/named_sound.h"
 #include "client/core/ogg_player.h"
 #include "platform/control_endpoint.h"
 #include "platform/ini_file.h"
@@ -45,13 +44,6 @@ ClientNode::ClientNode(NodeOptions options, QObject* parent)
   if (options_.libraryFolder.isEmpty()) options_.libraryFolder = options_.programFolder;
   if (!options_.libraryFolder.endsWith(QLatin1Char('/'))) options_.libraryFolder += QLatin1Char('/');
   ogg_ = std::make_unique<OggPlayer>(options_.libraryFolder);
-  wav_ = MakeSdlWavPlayer();
-  // Ogg files go to the Ogg playback of the sound subsystem once it is
-  // wired in; until then straight to the player, which skips them when the
-  // library is missing.
-  sound_ = std::make_unique<NamedSound>(options_.programFolder, wav_.get(),
-                                        [this](const QString& path) { ogg_->Play(path); });
-  ctx_.playNamedSound = [this](const QString& name) { sound_->PlayNamedSound(name); };
   mainTimer_.setInterval(60000);
   connect(&mainTimer_, &QTimer::timeout, this, &ClientNode::MainTimerTick);
   soundTimer_.setInterval(500);
@@ -65,12 +57,6 @@ ClientNode::~ClientNode() = default;
 bool ClientNode::KeyExpired() const {
   const QDateTime& expiry = ctx_.net.key.expiry;
   return !expiry.isValid() || expiry < ctx_.ProtocolNow();
-}
-
-void ClientNode::SetTray(int icon, const QString& tip) {
-  if (!ctx_.ui.tray) return;
-  ctx_.ui.tray->SetIcon(icon);
-  ctx_.ui.tray->SetToolTip(tip);
 }
 
 bool ClientNode::ShowBox(const QString& text, int icon, bool yesNo, bool defaultYes) {
@@ -173,7 +159,12 @@ void ClientNode::Startup() {
   NormalStart();
 }
 
-void ClientNode::ContinueStartupAfterWizard() { NormalStart(); }
+void ClientNode::ContinueStartupAfterWizard() {
+  // The main window stays hidden: the client sits in the tray.
+  if (ended_ || shuttingDown_) return;
+  if (hooks_.startPlugins) hooks_.startPlugins();
+  if (ctx_.settings.Auto_Connect == 1 && hooks_.connectServer) hooks_.connectServer(1);
+}
 
 void ClientNode::NormalStart() {
   if (ended_ || shuttingDown_) return;
@@ -246,9 +237,8 @@ void ClientNode::MainTimerTick() {
   }
   if (life.joinRetryPending == 1 && !Joined() && hooks_.connectServer) hooks_.connectServer(kPurposeJoin);
   if (Joined()) {
-    SetTray(0, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
+    ctx_.ShowConnection(ConnectionState::Joined);
     ctx_.status.Set(StatusField::KeyState, KeyExpired() ? QStringLiteral("無効") : QStringLiteral("有効"));
-    if (ctx_.net.connectedPeers == 0 && ctx_.ui.tray) ctx_.ui.tray->SetIcon(7);
   }
 }
 
@@ -336,7 +326,7 @@ void ClientNode::RunCommand(Command command) {
         hooks_.pluginOptions(static_cast<int>(command) - static_cast<int>(Command::Plugin1) + 1);
       break;
     case Command::Help:
-      OpenWithDesktop(options_.programFolder + QStringLiteral("Orva_Client.chm"));
+      OpenWithDesktop(options_.programFolder + QStringLiteral("help/index.html"));
       break;
     case Command::Site:
       OpenWithDesktop(QStringLiteral(ORVA_SITE_URL));

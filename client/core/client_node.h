@@ -21,8 +21,6 @@ namespace orva::core {
 
 using orva::platform::InstanceLock;
 class OggPlayer;
-class NamedSound;
-class WavPlayer;
 
 struct NodeOptions {
   QString programFolder;  // ends in "/"
@@ -123,7 +121,6 @@ class ClientNode : public QObject {
   void ReplaceUpdater();
   void EndProgram();
   bool ShowBox(const QString& text, int icon, bool yesNo, bool defaultYes);
-  void SetTray(int icon, const QString& tip);
 
   NodeOptions options_;
   NodeContext ctx_;
@@ -131,8 +128,6 @@ class ClientNode : public QObject {
   QRandomGenerator random_;
   std::unique_ptr<InstanceLock> lock_;
   std::unique_ptr<OggPlayer> ogg_;
-  std::unique_ptr<WavPlayer> wav_;
-  std::unique_ptr<NamedSound> sound_;
   QTimer mainTimer_;
   QTimer soundTimer_;
   bool started_ = false;  // past the single-instance check

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "client/core/connection_state.h"
 #include "client/core/log.h"
 #include "client/core/protocol_clock.h"
 #include "client/core/settings.h"
@@ -50,6 +51,9 @@ struct NodeContext {
   // Plays "snd/Orva_Snd<name>.wav" or ".ogg" of the program folder; set by
   // the node (tests may record instead).
   std::function<void(const QString& name)> playNamedSound;
+  // Shows a connection state (tray picture and tip); set by the desktop
+  // shell. The detail is the text of an exchange step.
+  std::function<void(ConnectionState state, const QString& detail)> showConnection;
 
   // Shortcuts used everywhere.
   void WriteLog(const QString& text, qint32 level) { log.WriteLog(text, level); }
@@ -57,6 +61,9 @@ struct NodeContext {
   QDateTime ProtocolNow() const { return clock.ProtocolNow(); }
   void PlayNamedSound(const QString& name) {
     if (playNamedSound) playNamedSound(name);
+  }
+  void ShowConnection(ConnectionState state, const QString& detail = QString()) {
+    if (showConnection) showConnection(state, detail);
   }
 };
 

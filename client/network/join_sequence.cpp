@@ -52,12 +52,6 @@ JoinSequence::JoinSequence(NodeContext& ctx, const NetworkProfile& profile, Serv
 
 void JoinSequence::Send(const QString& line) { link_.SendServerLine(line); }
 
-void JoinSequence::SetTray(int icon, const QString& toolTip) {
-  if (!ctx_.ui.tray) return;
-  if (icon >= 0) ctx_.ui.tray->SetIcon(icon);
-  if (!toolTip.isEmpty()) ctx_.ui.tray->SetToolTip(toolTip);
-}
-
 void JoinSequence::SetMenusJoined(bool joined) {
   if (!ctx_.ui.menus) return;
   ctx_.ui.menus->SetEntryEnabled(MenuEntry::Connect, !joined);
@@ -78,8 +72,8 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       net.busyCount = 0;
       ctx_.WriteLog(QStringLiteral("プロトコルバージョンを通知します"), kLogDetail);
       ctx_.SetStatus(QStringLiteral("サーバーと通信しています..."), kLogProgress);
-      if (purpose == kPurposeJoin) SetTray(4, QStringLiteral("サーバーと通信中です..."));
-      Send(Line(kReqVersion, profile_.identity));
+      if (purpose == kPurposeJoin) ctx_.ShowConnection(ConnectionState::Exchanging, QStringLiteral("サーバーと通信中です..."));
+      Send(QStringLiteral("131 1 ") + profile_.identity);
       break;
 
     case kResVersion: {
@@ -97,8 +91,8 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
         } else if (purpose == kPurposeLeave) {
           ctx_.SetStatus(QStringLiteral("参加終了を通知しています..."), kLogProgress);
           ctx_.WriteLog(QStringLiteral("参加終了を行います"), kLogProgress);
-          SetTray(4, QStringLiteral("切断処理中..."));
-          Send(Line(kReqLeave, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(net.key.privateKey)));
+          ctx_.ShowConnection(ConnectionState::Exchanging, QStringLiteral("切断処理中..."));
+          Send(QStringLiteral("128 1 %1:%2").arg(net.ownPeerId).arg(net.key.privateKey));
         }
       } else {
         Send(Line(kReqVersionRefused, QString::fromLatin1(kIncompatibleText)));
@@ -302,7 +296,7 @@ void JoinSequence::OnPeerList(const QStringList& args) {
     // Events ran while the peers were tried; if this exchange was replaced
     // meanwhile, the new one starts from its own greeting.
     if (link_.ConnectionNumber() != connection) return;
-    if (purpose == kPurposeJoin) SetTray(5, QString());
+    if (purpose == kPurposeJoin) ctx_.ShowConnection(ConnectionState::JoinStep);
   }
 
   const QString peerIds = Line(kReqLinkedPeers) + peers_.PeerIdList(QStringLiteral(":"), true, true);
@@ -351,26 +345,22 @@ void JoinSequence::AfterKeyStep() {
 
 void JoinSequence::OnComplete() {
   NetworkState& net = ctx_.net;
-  const QString joinedTip =
-      QStringLiteral("接続中 総参加:%1 接続:%2").arg(net.totalPeers).arg(net.connectedPeers);
   switch (net.linkPurpose) {
     case kPurposeJoin:
       ctx_.life.joinRetryPending = 0;
       ctx_.WriteLog(QStringLiteral("参加処理が完了しました"), kLogProgress);
       ctx_.SetStatus(QStringLiteral("正常に接続されています。"), kLogProgress);
-      SetTray(0, joinedTip);
-      if (net.connectedPeers == 0) SetTray(7, QString());
+      ctx_.ShowConnection(ConnectionState::Joined);
       break;
     case kPurposeEcho:
       ctx_.WriteLog(QStringLiteral("エコー処理が完了しました"), kLogProgress);
       ctx_.SetStatus(QStringLiteral("正常に接続されています。"), kLogProgress);
-      SetTray(-1, joinedTip);
-      SetTray(net.connectedPeers >= 1 ? 0 : 7, QString());
+      ctx_.ShowConnection(ConnectionState::Joined);
       break;
     case kPurposeLeave:
       ctx_.WriteLog(QStringLiteral("参加終了処理が完了しました"), kLogProgress);
       ctx_.SetStatus(QStringLiteral("切断しました。"), kLogProgress);
-      SetTray(1, QStringLiteral("接続されていません。"));
+      ctx_.ShowConnection(ConnectionState::NotConnected);
       net.ownPeerId = 0;
       SetMenusJoined(false);
       break;

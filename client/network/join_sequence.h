@@ -50,7 +50,6 @@ class JoinSequence {
   void OnBusy();
 
   void Send(const QString& line);
-  void SetTray(int icon, const QString& toolTip);
   void SetMenusJoined(bool joined);
   QString Connected() const;
 

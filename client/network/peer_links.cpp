@@ -205,6 +205,15 @@ void PeerLinks::CloseAllPeers() {
   }
 }
 
+void PeerLinks::RebuildSlots() {
+  for (int i = 1; i < static_cast<int>(slots_.size()); ++i) {
+    if (slots_[i].socket) ReleaseSlot(i);
+  }
+  slots_.clear();
+  CreateSlots();
+  CountPeers();
+}
+
 void PeerLinks::SweepSlots() {
   const qint64 now = Now();
   for (int i = 1; i < static_cast<int>(slots_.size()); ++i) {

@@ -93,6 +93,9 @@ class PeerLinks : public QObject {
   // when Peer_Socket grew. Every other call creates them when missing.
   void CreateSlots();
   int SlotCount() const { return static_cast<int>(slots_.size()) - 1; }
+  // Closes and removes every slot, sizes the table to Peer_Socket and
+  // creates the slots anew; then recounts the links.
+  void RebuildSlots();
 
   // Links to the peers of a server peer list; each entry is
   // "host,port,peerId". Returns when its connection attempts are over:

@@ -68,12 +68,6 @@ double ServerLink::NextRandom() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(generator_);
 }
 
-void ServerLink::SetTray(int icon, const QString& toolTip) {
-  if (!ctx_.ui.tray) return;
-  if (icon >= 0) ctx_.ui.tray->SetIcon(icon);
-  if (!toolTip.isEmpty()) ctx_.ui.tray->SetToolTip(toolTip);
-}
-
 bool ServerLink::IsServerConnected() const {
   return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
@@ -127,15 +121,14 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
   ctx_.net.linkPurpose = purpose;
   CloseServerSocket();
 
-  const QString connecting = QStringLiteral("サーバーへ接続中です...");
   if (purpose == kPurposeLeave) {
     ctx_.WriteLog(QStringLiteral("全ピアと切断"), kLogDetail);
-    SetTray(2, connecting);
+    ctx_.ShowConnection(ConnectionState::Connecting);
     peers_.CloseAllPeers();
   } else if (purpose == kPurposeJoin) {
-    SetTray(2, connecting);
+    ctx_.ShowConnection(ConnectionState::Connecting);
   } else if (purpose == kPurposeEcho) {
-    SetTray(-1, connecting);
+    ctx_.ShowConnection(ConnectionState::ConnectingWhileJoined);
   }
   ctx_.WriteLog(QStringLiteral("サーバーへ接続開始..."), kLogProgress);
   ctx_.SetStatus(QStringLiteral("サーバーへ接続中..."), kLogProgress);
@@ -184,22 +177,18 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
   CloseServerSocket();
   ctx_.WriteLog(QStringLiteral("サーバーに接続出来ませんでした。あとで再試行します…"), kLogAttention);
   ctx_.SetStatus(QStringLiteral("サーバーに接続出来ませんでした。"), kLogProgress);
-  const QString failed = QStringLiteral("サーバーへ接続出来ませんでした。");
   switch (purpose) {
     case kPurposeJoin:
       ctx_.life.joinRetryPending = 1;
-      SetTray(1, failed);
+      ctx_.ShowConnection(ConnectionState::ServerUnreachable);
       break;
     case kPurposeEcho:
-      SetTray(6, QStringLiteral("サーバーへ接続出来ません。 総参加:%1 接続:%2")
-                     .arg(ctx_.net.totalPeers)
-                     .arg(ctx_.net.connectedPeers));
-      if (ctx_.net.connectedPeers >= 1) break;
-      SetTray(8, QString());
+      // With a peer left the client stays in the network through it.
+      ctx_.ShowConnection(ConnectionState::EchoUnreachable);
       break;
     case kPurposeLeave:
       if (ctx_.life.quitState == kLeavingOnExit) ctx_.net.ownPeerId = 0;
-      SetTray(1, failed);
+      ctx_.ShowConnection(ConnectionState::ServerUnreachable);
       break;
     default:
       break;
@@ -228,7 +217,7 @@ void ServerLink::OnConnected(QTcpSocket* socket) {
   const auto frame = release_.Enter();
   if (socket != socket_) return;
   attemptConnected_ = true;
-  if (ctx_.net.linkPurpose == kPurposeJoin) SetTray(3, QString());
+  if (ctx_.net.linkPurpose == kPurposeJoin) ctx_.ShowConnection(ConnectionState::ServerConnected);
   ctx_.WriteLog(QStringLiteral("サーバーへ接続しました"), kLogProgress);
 }
 

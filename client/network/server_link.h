@@ -134,7 +134,6 @@ class ServerLink : public QObject {
   void OnReadyRead(QTcpSocket* socket);
   void OnDisconnected(QTcpSocket* socket);
   double NextRandom();
-  void SetTray(int icon, const QString& toolTip);
 
   NodeContext& ctx_;
   const NetworkProfile& profile_;

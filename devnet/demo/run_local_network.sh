@@ -100,9 +100,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   setsid Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
+  # A tray on the virtual display, so that the client's tray icon has a home.
+  if command -v trayer >/dev/null; then
+    setsid trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+    pids+=($!)
+  fi
   echo "No display found: the windowed client runs on the virtual display $DISPLAY."
 fi
 mkdir -p "$demo/window/Plugin"
+# The client's folder takes the installed sounds and help pages.
+for d in snd help; do
+  [ -e "$demo/window/$d" ] || ln -s "$program/$d" "$demo/window/$d"
+done
 for plugin in "${plugins[@]}"; do cp -f "$plugin" "$demo/window/Plugin/"; done
 # Log level 0: the window's log shows the bulletin's signature check and
 # the quake window being filled.

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "client/core/client_node.h"
+#include "client/shell/connection_tray.h"
 #include "platform/cp932.h"
 #include "platform/timing.h"
 #include "tests/support/recording_ui.h"
@@ -35,6 +36,7 @@ class Lifecycle : public ::testing::Test {
     o.headless = headless;
     auto node = std::make_unique<ClientNode>(o);
     node->Context().ui = ui_.All();
+    shell::InstallConnectionTray(node->Context());
     node->Context().log.SetViews(&ui_.log, &ui_.status);
     node->Hooks().connectServer = [this](int purpose) { connects_ << purpose; };
     node->Hooks().createPeerSockets = [this] { socketsCreated_ = true; };
@@ -105,6 +107,7 @@ TEST_F(Lifecycle, YesToTheRegionQuestionHandsStartUpToTheWizard) {
   EXPECT_TRUE(connects_.isEmpty());
   node->ContinueStartupAfterWizard();
   EXPECT_EQ(connects_, QList<int>{1});
+  EXPECT_FALSE(ui_.windows.calls.contains(QStringLiteral("show")));
 }
 
 TEST_F(Lifecycle, HeadlessWithoutSettingsUsesDefaultsAndWritesNothing) {

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "client/shell/connection_tray.h"
+
 namespace orva::test {
 
 using orva::network::ClientNetworkProfile;
@@ -112,6 +114,7 @@ TestNode::TestNode(const QStringList& servers, quint16 port) {
   ctx.clock.SetLocalClock(&TestLocalNow);
   ctx.net.key.privateKey = QStringLiteral("Unknown");
   ctx.ui.tray = &tray;
+  shell::InstallConnectionTray(ctx);
   ctx.ui.menus = &menus;
   ctx.ui.boxes = &boxes;
   ctx.ui.windows = &windows;
