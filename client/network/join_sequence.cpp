@@ -11,6 +11,7 @@
 namespace orva::network {
 
 using orva::core::BoxAnswer;
+using orva::core::ConnectionState;
 using orva::core::BoxButtons;
 using orva::core::BoxIcon;
 using orva::core::FieldAt;

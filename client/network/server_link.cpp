@@ -15,6 +15,7 @@
 
 namespace orva::network {
 
+using orva::core::ConnectionState;
 using orva::core::HandlerError;
 using orva::core::NodeContext;
 using orva::core::RunLogged;

@@ -13,9 +13,9 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
-namespace orva {
+namespace orva::core {
 struct NodeContext;
-}
+}  // namespace orva::core
 
 namespace orva::shell {
 

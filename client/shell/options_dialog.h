@@ -21,10 +21,10 @@ class QSlider;
 class QStackedWidget;
 class QGroupBox;
 
-namespace orva {
+namespace orva::core {
 struct NodeContext;
 struct NodeHooks;
-}  // namespace orva
+}  // namespace orva::core
 
 namespace orva::shell {
 

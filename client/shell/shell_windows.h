@@ -11,9 +11,9 @@
 #include "client/shell/shell_services.h"
 #include "client/shell/tips_window.h"
 
-namespace orva {
+namespace orva::core {
 class ClientNode;
-}
+}  // namespace orva::core
 
 namespace orva::shell {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-namespace orva {
+namespace orva::core {
 class OggPlayer;
-}
+}  // namespace orva::core
 
 namespace orva::shell {
 

@@ -13,6 +13,8 @@
 #include "client/shell/first_run_wizard.h"
 
 using namespace orva;
+using namespace orva::core;
+using namespace orva::platform;
 using namespace orva::shell;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "tests/support/recording_ui.h"
 
 using namespace orva;
+using namespace orva::core;
+using namespace orva::platform;
 using namespace orva::shell;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "client/shell/tips_window.h"
 
 using namespace orva;
+using namespace orva::core;
+using namespace orva::platform;
 using namespace orva::shell;
 
 namespace {

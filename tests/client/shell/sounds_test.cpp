@@ -17,6 +17,8 @@
 #include "client/shell/sounds.h"
 
 using namespace orva;
+using namespace orva::core;
+
 using namespace orva::shell;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "client/shell/tray_icon.h"
 
 using namespace orva;
+using namespace orva::core;
+using namespace orva::platform;
 using namespace orva::shell;
 
 namespace {

@@ -28,6 +28,9 @@
 #include "client/shell/tray_pictures.h"
 
 using namespace orva;
+using namespace orva::core;
+using namespace orva::platform;
+using orva::app::MainWindow;
 using namespace orva::shell;
 
 namespace {
