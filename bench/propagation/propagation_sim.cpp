@@ -118,9 +118,10 @@ struct SimNode {
           if (code == 551) ++quakeLines;
           relay.DispatchPeerItem(code, hops, rest, f, slot);
         });
-    relay.Hooks().itemAccepted = [this](int code, qint64 hops, const QString&, int) {
+    relay.Hooks().itemAccepted = [this](int code, qint64 hops, const QString&, int slot) {
       if (code != 551 || acceptedAtMs >= 0) return;
       acceptedHops = hops;
+      acceptedSlot = slot;
       acceptedAtMs = clock->elapsed();
     };
   }
@@ -151,6 +152,7 @@ struct SimNode {
   // Written by the node's thread only, read by the main thread.
   std::atomic<qint64> acceptedAtMs{-1};
   std::atomic<qint64> acceptedHops{0};
+  std::atomic<int> acceptedSlot{0};
   std::atomic<int> quakeLines{0};
 };
 
@@ -278,6 +280,33 @@ std::vector<double> PacingModel(const Topology& t, int entry) {
   std::vector<double> out;
   for (double a : arrival)
     if (a < kNone) out.push_back(a);
+  return out;
+}
+
+// For every reached node but the entry, how much later it accepted the
+// item than the pacing alone allows given the times its neighbours really
+// accepted it: the earliest neighbour's time plus 20 ms per send of that
+// neighbour in slot order up to this link. This is the cost of one hop
+// beyond the pacing (socket, intake, the thread's wake-up, a timer firing
+// late), which the paced sends of a node also pile up.
+std::vector<double> HopExcess(const Topology& t, const std::vector<qint64>& at, const std::vector<int>& fromSlot) {
+  std::vector<double> out;
+  for (size_t v = 0; v < t.links.size(); ++v) {
+    if (at[v] < 0 || fromSlot[v] == 0) continue;
+    double predicted = 1e18;
+    for (const Topology::Link& back : t.links[v]) {
+      const int u = back.node;
+      if (at[u] < 0) continue;
+      int k = 0;
+      for (const Topology::Link& l : t.links[u]) {
+        if (l.slot == fromSlot[u]) continue;
+        ++k;
+        if (l.node == static_cast<int>(v)) break;
+      }
+      predicted = std::min(predicted, static_cast<double>(at[u]) + k * PeerRelay::kPauseMs);
+    }
+    if (predicted < 1e18) out.push_back(static_cast<double>(at[v]) - predicted);
+  }
   return out;
 }
 
@@ -423,7 +452,11 @@ int main(int argc, char** argv) {
   WaitUntil([] { return false; }, 500);
 
   std::vector<qint64> at;
-  for (auto& node : nodes) at.push_back((*node)->acceptedAtMs.load());
+  std::vector<int> fromSlot;
+  for (auto& node : nodes) {
+    at.push_back((*node)->acceptedAtMs.load());
+    fromSlot.push_back((*node)->acceptedSlot.load());
+  }
   qint64 t0 = -1;
   for (qint64 a : at)
     if (a >= 0 && (t0 < 0 || a < t0)) t0 = a;
@@ -461,6 +494,10 @@ int main(int argc, char** argv) {
   std::printf("pacing alone would give median %.0f ms, p99 %.0f ms, max %.0f ms (slot order, 20 ms a send)\n",
               Percentile(model, 0.5), modelP99, Percentile(model, 1.0));
   std::printf("p99 / pacing p99       %.2f\n", modelP99 > 0 ? p99 / modelP99 : 0.0);
+  const std::vector<double> excess = HopExcess(topology, at, fromSlot);
+  std::printf("one hop beyond pacing  median %.0f ms, p90 %.0f ms, p99 %.0f ms (accept time against the neighbours' "
+              "accept times + 20 ms a send)\n",
+              Percentile(excess, 0.5), Percentile(excess, 0.9), Percentile(excess, 0.99));
   std::printf("entry after publish    %lld ms\n", static_cast<long long>(t0 - publishAt));
   // The entry node forwards with hop count 2; a node d links farther on
   // accepts the item with d + 2.

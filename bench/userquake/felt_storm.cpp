@@ -12,8 +12,8 @@
 // Felt event: the peers of ten neighbouring regions (the Kanto regions
 // 250 270 231 241 240 275 230 205 215 225); a share of them (1, 2, 5, 10,
 // 20 %) press the button, their presses spread evenly at random over S
-// seconds (default 5). Each report reaches each of M simulated nodes
-// (default 200) after a delay drawn evenly from 0 to D ms (default 400,
+// seconds (default 5); 20 such events for each share. Each report reaches
+// each of M simulated nodes (default 200) after a delay drawn evenly from 0 to D ms (default 400,
 // about the simulator's p99 arrival in a 1000-node network). Meanwhile the
 // background goes on: B false presses an hour (default 60) from peers drawn
 // at random over the whole network. For each share and level 1-4 the
@@ -23,7 +23,9 @@
 // False alarms: H hours (default 200) of background alone, B presses an
 // hour at five rates, counted by one node (the background reaches every
 // node alike, and a 40 s event gap dwarfs the relay's delays): how often
-// the judgement opens the window, per hour, at each level.
+// the judgement opens the window, per hour, at each level, beside the
+// events the background starts per hour (a report more than 40 s after the
+// last one starts an event; a window opens at most once per event).
 //
 // Pure computation; nothing is timed. Fixed seed: the same figures each run.
 #include <QString>
@@ -42,6 +44,7 @@ namespace {
 using namespace orva::userquake;
 using orva::userquake::test::Regions;
 
+constexpr int kEvents = 20;
 constexpr int kFeltRegions[] = {250, 270, 231, 241, 240, 275, 230, 205, 215, 225};
 
 struct Network {
@@ -116,51 +119,64 @@ void Storm(const Network& net, int nodes, double spreadS, double delayMs, double
   std::printf("felt event: %d of %d peers in the ten regions; presses over %.0f s, delay to a node 0-%.0f ms, "
               "background %.0f presses/h\n\n",
               feltTotal, static_cast<int>(net.peerRegion.size()), spreadS, delayMs, background);
-  std::printf("share  presses  level  shown at       first press -> window (ms)\n");
-  std::printf("                       nodes          median     p99     max\n");
+  std::printf("share  presses  level  shown at   first press -> window (ms)\n");
+  std::printf("                       nodes      median     p99     max\n");
   std::uniform_real_distribution<double> when(0.0, spreadS * 1000.0), delay(0.0, delayMs), phase(0.0, 1000.0);
   for (double share : {0.01, 0.02, 0.05, 0.10, 0.20}) {
-    std::vector<int> pressers = feltPeers;
-    std::shuffle(pressers.begin(), pressers.end(), rng);
-    pressers.resize(static_cast<size_t>(share * feltTotal + 0.5));
-    std::vector<Press> presses;
-    for (int who : pressers) presses.push_back({when(rng), net.peerRegion[who]});
-    // Background from a minute before the first press to a minute after.
-    std::vector<Press> noise = Background(net, background, -60000.0, 60000.0 + spreadS * 1000.0 + 60000.0, rng);
-    for (int level = 1; level <= 4; ++level) {
-      std::vector<double> shown;
+    const size_t count = static_cast<size_t>(share * feltTotal + 0.5);
+    std::vector<std::vector<double>> shown(5);
+    // kEvents felt events of this share, each seen by every node.
+    for (int e = 0; e < kEvents; ++e) {
+      std::vector<int> pressers = feltPeers;
+      std::shuffle(pressers.begin(), pressers.end(), rng);
+      pressers.resize(count);
+      std::vector<Press> presses;
+      for (int who : pressers) presses.push_back({when(rng), net.peerRegion[who]});
+      double first = 1e18;
+      for (const Press& p : presses) first = std::min(first, p.atMs);
+      for (Press& p : presses) p.atMs -= first;
+      // Background from a minute before the first press to a minute after.
+      const std::vector<Press> noise = Background(net, background, -60000.0, 60000.0 + spreadS * 1000.0 + 60000.0, rng);
       for (int n = 0; n < nodes; ++n) {
         std::vector<Press> arrivals;
         for (const Press& p : presses) arrivals.push_back({p.atMs + delay(rng), p.code});
         for (const Press& p : noise) arrivals.push_back({p.atMs + delay(rng), p.code});
-        const double t = ShowTime(arrivals, net, level, phase(rng));
-        if (t >= 0) shown.push_back(t);
+        const double phaseMs = phase(rng);
+        for (int level = 1; level <= 4; ++level) {
+          const double t = ShowTime(arrivals, net, level, phaseMs);
+          if (t >= 0) shown[level].push_back(t);
+        }
       }
-      std::printf("%4.0f %%  %7zu  %5d  %5zu/%-5d  %7.0f %7.0f %7.0f\n", share * 100, presses.size(), level,
-                  shown.size(), nodes, Percentile(shown, 0.5), Percentile(shown, 0.99), Percentile(shown, 1.0));
+    }
+    for (int level = 1; level <= 4; ++level) {
+      std::printf("%4.0f %%  %7zu  %5d  %6.1f %%  %7.0f %7.0f %7.0f\n", share * 100, count, level,
+                  100.0 * shown[level].size() / (kEvents * nodes), Percentile(shown[level], 0.5),
+                  Percentile(shown[level], 0.99), Percentile(shown[level], 1.0));
     }
   }
 }
 
 void FalseAlarms(const Network& net, double hours, std::mt19937& rng) {
   std::printf("\nfalse alarms per hour of background alone (%.0f simulated hours each, one node)\n\n", hours);
-  std::printf("presses/h  level 1   level 2   level 3   level 4\n");
+  std::printf("presses/h  events/h  level 1   level 2   level 3   level 4\n");
   std::uniform_real_distribution<double> phase(0.0, 1000.0);
   for (double perHour : {60.0, 300.0, 1000.0, 3000.0, 10000.0}) {
     const std::vector<Press> noise = Background(net, perHour, 0.0, hours * 3600000.0, rng);
     const double p = phase(rng);
-    std::printf("%9.0f", perHour);
+    std::vector<int> events(5), opened(5);
     for (int level = 1; level <= 4; ++level) {
       EventState state;
       JudgeSettings settings;
       settings.level = level;
-      int opened = 0;
       for (const Press& press : noise) {
         const qint64 now = static_cast<qint64>((press.atMs + p) / 1000.0);
-        opened += CountReport(state, net.counts, Regions(), settings, press.code, now).open ? 1 : 0;
+        const CountOutcome o = CountReport(state, net.counts, Regions(), settings, press.code, now);
+        events[level] += o.newEvent ? 1 : 0;
+        opened[level] += o.open ? 1 : 0;
       }
-      std::printf("  %8.3f", opened / hours);
     }
+    std::printf("%9.0f  %8.1f", perHour, events[1] / hours);
+    for (int level = 1; level <= 4; ++level) std::printf("  %8.3f", opened[level] / hours);
     std::printf("\n");
   }
 }
