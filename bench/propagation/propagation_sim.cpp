@@ -27,6 +27,7 @@
 // already had its present size.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -310,6 +311,25 @@ std::vector<double> HopExcess(const Topology& t, const std::vector<qint64>& at, 
   return out;
 }
 
+// CPU time of the whole process so far (every thread), ms.
+double ProcessCpuMs() {
+#if defined(__unix__)
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+#else
+  return 0;
+#endif
+}
+
+// Resident size of the process, MB (0 where /proc is missing).
+double ResidentMb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> f = statm.readAll().split(' ');
+  return f.size() > 1 ? f[1].toDouble() * 4096.0 / (1024 * 1024) : 0;
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -354,6 +374,7 @@ int main(int argc, char** argv) {
 
   QElapsedTimer clock;
   clock.start();
+  const double residentBefore = ResidentMb();
   std::vector<std::unique_ptr<NodeThread>> nodes;
   for (int i = 0; i < n; ++i) {
     const QString addr = QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
@@ -435,6 +456,7 @@ int main(int argc, char** argv) {
   bool published = false;
   const Topology topology = Snapshot(nodes);
   const qint64 publishAt = clock.elapsed();
+  const double cpuAtPublish = ProcessCpuMs();
   server.Publish(551, {QStringLiteral("12日05時17分,6強,1,4,宮城県沖,40km,7.4,0,N38.3,E141.9,気象庁"),
                        QStringLiteral("-宮城県,+6強,*栗原市築館")},
                  [&](const devnet::PublishResult&) { published = true; });
@@ -446,7 +468,9 @@ int main(int argc, char** argv) {
     return r;
   };
   // Until everybody has it (or 60 s), then until the relays are quiet.
-  WaitUntil([&] { return reached() == n; }, 60000);
+  WaitUntil([&] { return reached() == n; }, 60000, 5);
+  const double spreadCpuMs = ProcessCpuMs() - cpuAtPublish;
+  const qint64 spreadWallMs = clock.elapsed() - publishAt;
   WaitUntil([] { return false; }, 1000);
   WaitUntil(quiet, 60000, 250);
   WaitUntil([] { return false; }, 500);
@@ -498,6 +522,10 @@ int main(int argc, char** argv) {
   std::printf("one hop beyond pacing  median %.0f ms, p90 %.0f ms, p99 %.0f ms (accept time against the neighbours' "
               "accept times + 20 ms a send)\n",
               Percentile(excess, 0.5), Percentile(excess, 0.9), Percentile(excess, 0.99));
+  // Above about the cores the machine can spare, the nodes wait for a
+  // core, not for the network: the figures then measure this machine.
+  std::printf("CPU while spreading    %.0f ms of CPU in %lld ms from publish to the last node (%.2f cores busy)\n",
+              spreadCpuMs, static_cast<long long>(spreadWallMs), spreadWallMs > 0 ? spreadCpuMs / spreadWallMs : 0.0);
   std::printf("entry after publish    %lld ms\n", static_cast<long long>(t0 - publishAt));
   // The entry node forwards with hop count 2; a node d links farther on
   // accepts the item with d + 2.
@@ -510,6 +538,12 @@ int main(int argc, char** argv) {
   std::printf("duplicates per node    mean %.2f, max %.0f\n", dups.empty() ? 0 : dupSum / dups.size(),
               Percentile(dups, 1.0));
   std::printf("published              %s\n", published ? "yes" : "no");
+  // A node's share of the process: its objects, tables, sockets and its
+  // thread's stack as far as touched; not a client process's own baseline
+  // (libraries, the program's start-up), which one process shares.
+  const double residentAfter = ResidentMb();
+  std::printf("resident size          %.0f MB before the nodes, %.0f MB after the bulletin: %.0f kB a node\n",
+              residentBefore, residentAfter, (residentAfter - residentBefore) * 1024 / n);
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (at[i] >= 0) continue;
     NodeThread& node = *nodes[i];
