@@ -57,10 +57,25 @@ QByteArray run(Converter& conv, const char* in, size_t inLen, const QByteArray& 
   return out;
 }
 
+// Code page 932 keeps the 128 ASCII codes as they are, both ways; text
+// that holds nothing else (keys, signatures, numbers) needs no converter
+// and no lock.
+bool IsAscii(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+bool IsAscii(const QByteArray& bytes) {
+  for (const char b : bytes)
+    if (static_cast<unsigned char>(b) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 QByteArray fromUnicode(const QString& text) {
   if (text.isEmpty()) return {};
+  if (IsAscii(text)) return text.toLatin1();
   // Surrogate pairs never map to code page 932; skipping 2 bytes of UTF-16
   // per failure yields one "?" for each UTF-16 unit, which matches the
   // character count the rest of the system works with.
@@ -70,6 +85,7 @@ QByteArray fromUnicode(const QString& text) {
 
 QString toUnicode(const QByteArray& bytes) {
   if (bytes.isEmpty()) return {};
+  if (IsAscii(bytes)) return QString::fromLatin1(bytes);
   static const QByteArray replacement("\xFD\xFF", 2);  // U+FFFD in UTF-16LE
   QByteArray u16 = run(decoder(), bytes.constData(), static_cast<size_t>(bytes.size()),
                        replacement, 1);

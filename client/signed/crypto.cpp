@@ -283,7 +283,29 @@ QByteArray RandomToken(const UniformSource& uniform) {
 
 struct PublicKey::Impl {
   Pkey key;
+  // A context set up once for SHA-1 PKCS #1 v1.5 verification of this key.
+  // Setting one up looks the key's algorithm up among the providers, about
+  // a third of a verification's cost; a copy of this one does not. Only
+  // ever copied from, so a key shared by threads stays safe.
+  MdCtx sha1Verify;
 };
+
+namespace {
+
+// The context for `md` and `key` ready for EVP_DigestVerify; null on
+// failure.
+MdCtx MakeVerifyContext(const EVP_MD* md, EVP_PKEY* key) {
+  MdCtx ctx(EVP_MD_CTX_new());
+  EVP_PKEY_CTX* pctx = nullptr;
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, md, nullptr, key) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1) {
+    return nullptr;
+  }
+  return ctx;
+}
+
+}  // namespace
+
 struct PrivateKey::Impl {
   Pkey key;
 };
@@ -297,6 +319,7 @@ std::optional<PublicKey> PublicKey::FromDer(const QByteArray& der) {
   if (!IsRsa(key.get()) || p != end) return std::nullopt;
   auto impl = std::make_shared<Impl>();
   impl->key = std::move(key);
+  impl->sha1Verify = MakeVerifyContext(EVP_sha1(), impl->key.get());
   return PublicKey(std::move(impl));
 }
 
@@ -311,12 +334,14 @@ bool PublicKey::Verify(const QByteArray& signature, const QByteArray& message, i
   const EVP_MD* md = DigestForMode(mode);
   if (md == nullptr || !impl_) return false;
   if (signature.size() != EVP_PKEY_get_size(impl_->key.get())) return false;
-  MdCtx ctx(EVP_MD_CTX_new());
-  EVP_PKEY_CTX* pctx = nullptr;
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, md, nullptr, impl_->key.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1) {
-    return false;
+  MdCtx ctx;
+  if (md == EVP_sha1() && impl_->sha1Verify) {
+    ctx.reset(EVP_MD_CTX_new());
+    if (!ctx || EVP_MD_CTX_copy_ex(ctx.get(), impl_->sha1Verify.get()) != 1) return false;
+  } else {
+    ctx = MakeVerifyContext(md, impl_->key.get());
   }
+  if (!ctx) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                           static_cast<size_t>(signature.size()),
                           reinterpret_cast<const unsigned char*>(message.constData()),

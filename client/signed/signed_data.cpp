@@ -79,14 +79,13 @@ void SignedData::LogFigure(const QString& text) {
   Log(text + QString::number(kElapsedMs) + QStringLiteral("ms）"), kLogDetail);
 }
 
-bool SignedData::Duplicate(const QString& signature, const QString& expiryText,
-                           const QString& digest) const {
+bool SignedData::Duplicate(const HistoryEntry& item) const {
   for (const HistoryEntry& entry : history_) {
-    const bool sameSignature = entry.signature == signature;
-    const bool sameDigest = entry.digest == digest;
+    const bool sameSignature = entry.signatureHash == item.signatureHash && entry.signature == item.signature;
+    const bool sameDigest = entry.digestHash == item.digestHash && entry.digest == item.digest;
     if (entry.passed) {
       if (sameSignature || sameDigest) return true;
-    } else if (sameSignature && sameDigest && entry.expiryText == expiryText) {
+    } else if (sameSignature && sameDigest && entry.expiryText == item.expiryText) {
       // The signature covers the expiry too: a copy whose expiry was altered
       // is another item, and the genuine one must still get through.
       return true;
@@ -100,13 +99,14 @@ bool SignedData::AcceptServerItem(const QString& signature, const QString& expir
   const QByteArray md5 = crypto::Md5(Bytes(data));
   // DigestText of the data, from the digest the verification uses too.
   const QString digest = QString::fromLatin1(crypto::CleanBase64Text(crypto::Base64Encode(md5)));
-  if (Duplicate(signature, expiryText, digest)) return false;
+  HistoryEntry item{signature, digest, expiryText, false, qHash(signature), qHash(digest)};
+  if (Duplicate(item)) return false;
   Log(QStringLiteral("JMA重複チェックは正常です"), kLogDetail);
 
   // Recorded before the checks, so that copies of an item that fails them
   // are dropped without another verification.
   std::move_backward(history_.begin(), history_.end() - 1, history_.end());
-  history_[0] = HistoryEntry{signature, digest, expiryText, false};
+  history_[0] = std::move(item);
 
   int skip = 0;
   if (kind == kQuake) skip = node_.settings.Quake_NoVerify;

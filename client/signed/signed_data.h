@@ -141,9 +141,13 @@ class SignedData {
     QString digest;
     QString expiryText;   // as received; compared for failed entries only
     bool passed = false;  // the item passed its checks
+    // Hashes of signature and digest: two numbers to compare per entry
+    // rather than two strings, the texts only when a hash is the same.
+    size_t signatureHash = 0;
+    size_t digestHash = 0;
   };
 
-  bool Duplicate(const QString& signature, const QString& expiryText, const QString& digest) const;
+  bool Duplicate(const HistoryEntry& item) const;
   bool VerifyServer(const QString& signature, const QString& expiryText,
                     const QByteArray& dataDigest, int skip);
   // A level-0 line ending in an elapsed-time figure.

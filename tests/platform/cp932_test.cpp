@@ -31,3 +31,17 @@ TEST(Cp932, CompletePrefixKeepsASplitCharacterBack) {
   EXPECT_EQ(cp932::completePrefixLength(whole.left(3)), 2);
   EXPECT_EQ(cp932::completePrefixLength(QByteArray("abc")), 3);
 }
+
+// Text of ASCII alone takes a shortcut past the converter; with one
+// Japanese character beside it, the same ASCII goes through the converter.
+// Both must give the same bytes, NUL and backslash included.
+TEST(Cp932, AsciiShortcutMatchesTheConverter) {
+  QString ascii;
+  for (char16_t c = 0; c < 0x80; ++c) ascii.append(QChar(c));
+  const QByteArray fast = cp932::fromUnicode(ascii);
+  const QByteArray slow = cp932::fromUnicode(ascii + QStringLiteral("震"));
+  ASSERT_EQ(fast.size(), 128);
+  EXPECT_EQ(fast, slow.left(128));
+  EXPECT_EQ(cp932::toUnicode(fast), ascii);
+  EXPECT_EQ(cp932::toUnicode(slow), ascii + QStringLiteral("震"));
+}
