@@ -13,10 +13,6 @@
 
 #include <vector>
 
-#include "client/core/node_context.h"
-#include "client/core/ui.h"
-#include "client/network/peer_relay.h"
-#include "client/quake/tables.h"
 #include "client/signed/signed_data.h"
 #include "protocol/wire.h"
 #include "client/signed/crypto.h"
@@ -33,15 +29,7 @@ using namespace orva::userquake;
 
 namespace cp932 = orva::platform::cp932;
 namespace crypto = orva::signing::crypto;
-using orva::core::BoxAnswer;
-using orva::core::BoxButtons;
-using orva::core::BoxIcon;
-using orva::core::PeerKey;
-using orva::core::StatusField;
-using orva::network::RelayHooks;
 using orva::protocol::WriteWireDate;
-using orva::quake::LoadBitmap;
-using orva::signing::ReadExpiryText;
 using orva::signing::ClientServerKeys;
 using orva::signing::SignedData;
 using orva::userquake::test::Regions;

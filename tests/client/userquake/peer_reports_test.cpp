@@ -7,11 +7,8 @@
 #include <QDateTime>
 
 #include "client/core/node_context.h"
-#include "client/core/ui.h"
 #include "client/network/peer_relay.h"
-#include "client/quake/tables.h"
 #include "client/signed/signed_data.h"
-#include "protocol/wire.h"
 #include "client/userquake/user_quake.h"
 #include "report_minter.h"
 #include "tests/client/network/peer_harness.h"
@@ -20,18 +17,9 @@
 namespace orva::userquake {
 namespace {
 
-namespace cp932 = orva::platform::cp932;
-namespace crypto = orva::signing::crypto;
-using orva::core::BoxAnswer;
-using orva::core::BoxButtons;
-using orva::core::BoxIcon;
 using orva::core::PeerKey;
-using orva::core::StatusField;
 using orva::network::RelayHooks;
-using orva::protocol::WriteWireDate;
-using orva::quake::LoadBitmap;
 using orva::signing::ReadExpiryText;
-using orva::signing::SignedData;
 
 using test::Regions;
 using test::RecordingScreen;

@@ -33,16 +33,8 @@ namespace {
 
 namespace cp932 = orva::platform::cp932;
 namespace crypto = orva::signing::crypto;
-using orva::core::BoxAnswer;
-using orva::core::BoxButtons;
-using orva::core::BoxIcon;
-using orva::core::PeerKey;
 using orva::core::StatusField;
-using orva::network::RelayHooks;
-using orva::protocol::WriteWireDate;
 using orva::quake::LoadBitmap;
-using orva::signing::ReadExpiryText;
-using orva::signing::SignedData;
 
 using test::Regions;
 
