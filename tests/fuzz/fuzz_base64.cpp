@@ -6,11 +6,11 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::crypto::Base64Decode;
-using orva::crypto::Base64DecryptText;
-using orva::crypto::Base64Encode;
-using orva::crypto::CleanBase64Text;
-using orva::crypto::PublicKey;
+using orva::signing::crypto::Base64Decode;
+using orva::signing::crypto::Base64DecryptText;
+using orva::signing::crypto::Base64Encode;
+using orva::signing::crypto::CleanBase64Text;
+using orva::signing::crypto::PublicKey;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

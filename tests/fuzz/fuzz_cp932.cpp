@@ -6,7 +6,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-namespace cp932 = orva::cp932;
+namespace cp932 = orva::platform::cp932;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

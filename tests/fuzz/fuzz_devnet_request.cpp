@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qsizetype taken = 0;
   for (const QByteArray& raw : lines) {
     taken += raw.size() + 2;
-    const auto request = ParseRequest(orva::cp932::toUnicode(raw));
+    const auto request = ParseRequest(orva::platform::cp932::toUnicode(raw));
     if (!request) continue;
     for (const QString& arg : request->args) {
       (void)ParseUInt(arg, 65535);

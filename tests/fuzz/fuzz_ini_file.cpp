@@ -7,8 +7,8 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::IniDocument;
-using orva::LeadingInteger;
+using orva::platform::IniDocument;
+using orva::platform::LeadingInteger;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

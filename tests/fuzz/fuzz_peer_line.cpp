@@ -29,13 +29,13 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::ClientNetworkProfile;
-using orva::ClientServerKeys;
-using orva::NetworkProfile;
-using orva::NodeContext;
-using orva::PeerLinks;
-using orva::PeerRelay;
-using orva::SignedData;
+using orva::network::ClientNetworkProfile;
+using orva::signing::ClientServerKeys;
+using orva::network::NetworkProfile;
+using orva::core::NodeContext;
+using orva::network::PeerLinks;
+using orva::network::PeerRelay;
+using orva::signing::SignedData;
 
 constexpr char kNodeAddress[] = "127.77.0.1";
 constexpr char kObserverAddress[] = "127.77.0.2";

@@ -16,8 +16,8 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::NodeContext;
-using orva::Tables;
+using orva::core::NodeContext;
+using orva::quake::Tables;
 using namespace orva::quake;
 
 // What the quake window does with a bulletin, without the window.

@@ -3,15 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client/core/handler_error.h"
 #include "client/core/node_context.h"
 #include "client/network/region_counts.h"
-#include "client/network/server_link.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::NetError;
-using orva::NodeContext;
-using orva::RegionCounts;
+using orva::core::HandlerError;
+using orva::core::NodeContext;
+using orva::network::RegionCounts;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qint64 total = 0;
   try {
     total = RegionCounts::ListTotal(list);
-  } catch (const NetError&) {
+  } catch (const HandlerError&) {
     readable = false;
   }
   try {
     counts.ApplyRegionCounts(list);
-  } catch (const NetError&) {
+  } catch (const HandlerError&) {
     // A refused list changes nothing.
     if (counts.TotalPeers() != 0) __builtin_trap();
     return 0;

@@ -8,10 +8,10 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::CoastEntry;
-using orva::RegionTable;
-using orva::TableError;
-using orva::Tables;
+using orva::quake::CoastEntry;
+using orva::quake::RegionTable;
+using orva::quake::TableError;
+using orva::quake::Tables;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

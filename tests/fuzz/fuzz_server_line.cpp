@@ -6,8 +6,8 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace orva::fuzz {
-using orva::ParseServerLine;
-using orva::ServerLine;
+using orva::network::ParseServerLine;
+using orva::network::ServerLine;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

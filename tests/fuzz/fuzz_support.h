@@ -18,7 +18,7 @@ inline QByteArray Bytes(const uint8_t* data, size_t size) {
 }
 
 // The input read as a wire line or file would be: code page 932.
-inline QString Text(const uint8_t* data, size_t size) { return orva::cp932::toUnicode(Bytes(data, size)); }
+inline QString Text(const uint8_t* data, size_t size) { return orva::platform::cp932::toUnicode(Bytes(data, size)); }
 
 // A Qt application for the whole run (offscreen, no sound): a
 // QGuiApplication when the target paints, else a QCoreApplication. Kept

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   // Lines: the first is the peer counts, the others data fields; a line
   // that starts with "+" moves the clock by its number of seconds.
-  const QStringList lines = orva::cp932::toUnicode(bytes).split(QLatin1Char('\n'));
+  const QStringList lines = orva::platform::cp932::toUnicode(bytes).split(QLatin1Char('\n'));
   PeerCountTable counts = PeerCountTable::FromList(lines.value(0));
   EventState state;
   JudgeSettings settings;

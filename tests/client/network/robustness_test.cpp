@@ -7,6 +7,18 @@
 
 #include <algorithm>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVA_TEST_ASAN 1
+#endif
+#ifdef ORVA_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "peer_harness.h"
 #include "platform/cp932.h"
 
@@ -16,14 +28,21 @@ namespace {
 using orva::network::PeerLinks;
 using orva::network::PeerRelay;
 
-// Resident memory of this process in KiB, from /proc/self/status.
-qint64 ResidentKiB() {
+// Memory this process holds in KiB: resident memory from /proc/self/status.
+// AddressSanitizer keeps freed blocks in quarantine (hundreds of MB), so
+// there resident memory says nothing about what the node holds; its
+// allocator's count of the bytes in use is taken instead.
+qint64 HeldKiB() {
+#ifdef ORVA_TEST_ASAN
+  return static_cast<qint64>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n')) {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
   }
   return -1;
+#endif
 }
 
 // Links `peer` from 127.0.0.<n> to `node` as a complete child with peer ID n.
@@ -104,7 +123,7 @@ TEST(HostilePeer, AReaderThatNeverReadsIsClosedAndMemoryStaysBounded) {
 
   constexpr int kItems = 150;
   const QString filler(400 * 1000, QLatin1Char('x'));
-  const qint64 before = ResidentKiB();
+  const qint64 before = HeldKiB();
   ASSERT_GT(before, 0);
   qint64 peak = before;
   qint64 peakPending = 0;
@@ -117,7 +136,7 @@ TEST(HostilePeer, AReaderThatNeverReadsIsClosedAndMemoryStaysBounded) {
           sender.Send(QStringLiteral("556 1 n%1:b:c:d:e:").arg(sent) + filler);
           ++sent;
         }
-        peak = std::max(peak, ResidentKiB());
+        peak = std::max(peak, HeldKiB());
         peakPending = std::max(peakPending, node.links->PendingWriteBytes(sinkSlot));
         return sent == kItems && sender.Socket().bytesToWrite() == 0 && node.relay->QueuedLines() == 0 &&
                node.links->BufferedBytes(node.SlotOf(54)) == 0;

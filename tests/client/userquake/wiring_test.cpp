@@ -12,6 +12,7 @@
 #include "client/network/peer_relay.h"
 #include "client/signed/signed_data.h"
 #include "client/userquake/user_quake.h"
+#include "tests/client/network/peer_harness.h"
 #include "tests/support/recording_ui.h"
 
 namespace orva::userquake {
@@ -21,7 +22,10 @@ using orva::app::ClientWiring;
 using orva::core::ClientNode;
 using orva::core::Command;
 using orva::core::NodeOptions;
+using orva::network::PeerLinks;
 using orva::protocol::WriteWireDate;
+using orva::test::ScriptedPeer;
+using orva::test::WaitUntil;
 
 TEST(UserQuakeWiring, MenuRelayPluginsSoundAndPeerMap) {
   QTemporaryDir dir;
@@ -51,15 +55,22 @@ TEST(UserQuakeWiring, MenuRelayPluginsSoundAndPeerMap) {
   EXPECT_EQ(log.count(QStringLiteral("地震感知情報を発信しました")), 1);
   EXPECT_EQ(wiring.UserQuake().Event().regionReports[250], 1);
 
-  // Two relayed reports from other peers make three: shown.
+  // Two reports relayed by a linked peer make three: shown.
   ctx.settings.UQuake_NoVerify = 1;  // the expiries are still checked
+  ctx.net.ownPeerId = 5;
+  PeerLinks& peers = wiring.Peers();
+  peers.SetLocalAddress(QHostAddress(QStringLiteral("127.0.62.1")));
+  ASSERT_EQ(peers.StartListening(0), 0);
+  ScriptedPeer source;
+  ASSERT_TRUE(source.Connect(QStringLiteral("127.0.62.2"), QStringLiteral("127.0.62.1"), peers.ListeningPort()));
+  ASSERT_TRUE(source.CompleteAsChild(9));
   const QString expiry = WriteWireDate(ctx.ProtocolNow().addSecs(60));
   for (int i = 0; i < 2; ++i) {
     const QStringList f{QStringLiteral("sig%1").arg(i), expiry, QStringLiteral("key%1").arg(i), QStringLiteral("ks"),
                         expiry, QStringLiteral("%1_121000,250").arg(500 + i)};
-    wiring.Relay().DispatchPeerItem(555, 1, f.join(u':'), f, 0);
+    source.Send(QStringLiteral("555 1 ") + f.join(u':'));
   }
-  EXPECT_EQ(wiring.UserQuake().Event().totalReports, 3);
+  EXPECT_TRUE(WaitUntil([&] { return wiring.UserQuake().Event().totalReports == 3; }));
   EXPECT_EQ(dev, QStringList{QStringLiteral("UQSW Userquake-showed")});
   EXPECT_EQ(sounds, QStringList{QStringLiteral("9")});
 
