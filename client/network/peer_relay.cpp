@@ -112,9 +112,8 @@ void PeerRelay::Dispatch(int code, qint64 received, const QString& rest, const Q
     return;
   }
   // Items travel on complete links only: a link that has not finished its
-  // handshake has not shown that it is a peer at all. Slot 0 is no link: an
-  // item the node hands itself (tools, tests) comes from no peer.
-  if (item && slot != 0 && !links_.IsComplete(slot)) {
+  // handshake has not shown that it is a peer at all.
+  if (item && !links_.IsComplete(slot)) {
     ctx_.WriteLog(QStringLiteral("接続処理が完了していないピアからのデータを破棄しました"), protocol::kLogDetail);
     return;
   }
