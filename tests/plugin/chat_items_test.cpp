@@ -133,11 +133,8 @@ crypto::PrivateKey* ChatItemsTest::server_ = nullptr;
 crypto::KeyPair* ChatItemsTest::keyA_ = nullptr;
 crypto::KeyPair* ChatItemsTest::keyB_ = nullptr;
 
-QString Lines(int n) {
-  QStringList l;
-  for (int i = 0; i < n; ++i) l << QStringLiteral("x");
-  return l.join(QStringLiteral("\r\n"));
-}
+// n lines of "x".
+QString Lines(int n) { return QStringLiteral("x\r\n").repeated(n - 1) + QLatin1Char('x'); }
 
 TEST_F(ChatItemsTest, RefusedPostsGiveTheirNoticeAndLeaveNothingSent) {
   struct Case {

@@ -11,11 +11,8 @@
 namespace orva::plugin {
 namespace {
 
-QString Lines(int n) {
-  QStringList l;
-  for (int i = 0; i < n; ++i) l << QStringLiteral("x");
-  return l.join(QStringLiteral("\r\n"));
-}
+// n lines of "x".
+QString Lines(int n) { return QStringLiteral("x\r\n").repeated(n - 1) + QLatin1Char('x'); }
 
 TEST(ChatEscape, EncodesInOrderAndDecodingInvertsIt) {
   struct Case {
