@@ -82,6 +82,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       ctx_.SetStatus(QStringLiteral("サーバーと通信しています..."), 1);
       if (purpose == kPurposeJoin) SetTray(4, QStringLiteral("サーバーと通信中です..."));
       Send(QStringLiteral("131 1 ") + profile_.identity);
+      if (events_.greeted) events_.greeted(purpose);
       break;
 
     case 212: {
@@ -134,6 +135,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
     case 236:
       net.totalPeers = IntArg(args, 0);
       ctx_.status.Set(StatusField::TotalPeers, QStringLiteral("%1ピア").arg(net.totalPeers));
+      if (events_.totalPeers) events_.totalPeers(net.totalPeers);
       ctx_.WriteLog(QStringLiteral("鍵の割り当てを要求します"), 0);
       ctx_.SetStatus(QStringLiteral("鍵を要求しています..."), 1);
       Send(QStringLiteral("117 1 %1").arg(net.ownPeerId));
@@ -143,10 +145,12 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       StoreKey(args);
       ctx_.status.Set(StatusField::KeyState, QStringLiteral("有効"));
       ctx_.WriteLog(QStringLiteral("鍵が割り当てられました"), 1);
+      if (events_.keyAnswered) events_.keyAnswered();
       RegionStep();
       break;
 
     case 295:
+      if (events_.keyAnswered) events_.keyAnswered();
       if (purpose == kPurposeJoin) {
         ctx_.WriteLog(QStringLiteral("鍵を割り当てられませんでした。"), 3);
         ctx_.status.Set(StatusField::KeyState, QStringLiteral("無効"));
@@ -158,7 +162,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       break;
 
     case 247:
-      if (args.isEmpty()) break;
+      if (!profile_.regionCountStep || args.isEmpty()) break;
       if (regionCounts_) regionCounts_(args[0]);
       ctx_.SetStatus(QStringLiteral("参加最終処理中..."), 1);
       ctx_.WriteLog(QStringLiteral("プロトコル時刻を要求します"), 0);
@@ -181,6 +185,10 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
     }
 
     case 243: {
+      if (profile_.totalPeersIn243) {
+        net.totalPeers = IntArg(args, 0);
+        if (events_.totalPeers) events_.totalPeers(net.totalPeers);
+      }
       // An expiry never set (the zero date) counts as expired.
       const QDateTime& expiry = net.key.expiry;
       const bool renew = !expiry.isValid() || ctx_.ProtocolNow().secsTo(expiry) / 60 <= 30;
@@ -197,6 +205,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       StoreKey(args);
       ctx_.status.Set(StatusField::KeyState, QStringLiteral("有効"));
       ctx_.WriteLog(QStringLiteral("鍵が再割り当てされました"), 1);
+      if (events_.keyAnswered) events_.keyAnswered();
       AfterKeyStep();
       break;
 
@@ -209,13 +218,10 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       break;
 
     case 292:
-      ctx_.WriteLog(QStringLiteral("互換性がありません"), 1);
+      ctx_.WriteLog(profile_.tooOldLog, profile_.tooOldLogLevel);
       net.linkPurpose = kPurposeNone;
       if (ctx_.ui.boxes) {
-        ctx_.ui.boxes->Show(QStringLiteral("サーバーからバージョンが古いとエラーが返されました。\r\n\r\n"
-                                           "当ソフトウェアのバージョンが古くなっている可能性があります。\r\n"
-                                           "アップデートチェックを実行してください。"),
-                            BoxIcon::Warning, BoxButtons::Ok, BoxAnswer::Ok);
+        ctx_.ui.boxes->Show(profile_.tooOldBox, BoxIcon::Warning, BoxButtons::Ok, BoxAnswer::Ok);
       }
       if (ctx_.ui.windows) ctx_.ui.windows->ShowMainWindow(false);
       break;
@@ -284,7 +290,7 @@ void JoinSequence::OnPeerIdAssigned(const QStringList& args) {
   if (checkPort) {
     ctx_.WriteLog(QStringLiteral("ポートが開放しているかチェックしています..."), 1);
     ctx_.SetStatus(QStringLiteral("ポート開放状況をチェック中..."), 1);
-    if (s.Use_UPnP == 1 && openPortMapping_) openPortMapping_(static_cast<quint16>(s.Listen_Port));
+    if (profile_.portMappingOnJoin && s.Use_UPnP == 1 && openPortMapping_) openPortMapping_(static_cast<quint16>(s.Listen_Port));
     Send(QStringLiteral("114 1 %1:%2").arg(net.ownPeerId).arg(s.Listen_Port));
   } else {
     ctx_.status.Set(StatusField::PortCheck, QStringLiteral("--"));
@@ -298,7 +304,7 @@ void JoinSequence::OnPeerList(const QStringList& args) {
   const quint32 purpose = ctx_.net.linkPurpose;
   const quint64 connection = link_.ConnectionNumber();
   if (args.isEmpty()) {
-    ctx_.WriteLog(QStringLiteral("ピアデータがないため、ネットワークとデータをやり取りすることが出来ません。"), 2);
+    ctx_.WriteLog(profile_.noPeerListLog, 2);
   } else {
     peers_.ConnectToPeers(args);
     // Events ran while the peers were tried; if this exchange was replaced
@@ -337,6 +343,12 @@ void JoinSequence::StoreKey(const QStringList& args) {
 }
 
 void JoinSequence::RegionStep() {
+  if (!profile_.regionCountStep) {
+    ctx_.WriteLog(QStringLiteral("プロトコル時刻を取得します"), 0);
+    ctx_.SetStatus(QStringLiteral("時刻取得..."), 1);
+    Send(QStringLiteral("118 1"));
+    return;
+  }
   ctx_.WriteLog(QStringLiteral("各地域のピア数を取得します"), 0);
   ctx_.SetStatus(QStringLiteral("地域ピア数取得..."), 1);
   Send(QStringLiteral("127 1"));
@@ -379,17 +391,17 @@ void JoinSequence::OnComplete() {
     default:
       break;
   }
+  const quint32 completed = net.linkPurpose;
   net.linkPurpose = kPurposeNone;
   link_.CloseServerSocket();
+  if (events_.completed) events_.completed(completed);
 }
 
 void JoinSequence::OnBusy() {
   NetworkState& net = ctx_.net;
   net.busyCount += 1;
   if (net.busyCount == 10) {
-    ctx_.WriteLog(QStringLiteral("サーバーとの通信が正常に出来ませんでした。本ソフトウェアまたはネットワークに"
-                                 "問題が発生している可能性があります。"),
-                  2);
+    ctx_.WriteLog(profile_.busyLog, 2);
     net.linkPurpose = kPurposeNone;
     if (ctx_.ui.boxes) {
       ctx_.ui.boxes->Show(QStringLiteral("サーバーと正常に通信出来ませんでした。\r\n\r\n"

@@ -39,6 +39,20 @@ NetworkProfile ChatNetworkProfile() {
     return static_cast<double>(hopCount) <= static_cast<double>(totalPeers) / 10.0 + 1.0;
   };
   // The chat items are registered by the plugin (PeerRelay::SetItemHandler).
+  p.serverAttempts = 3;
+  p.serverFailedLog = QStringLiteral("サーバーに接続出来ませんでした");
+  p.serverFailedLogLevel = 4;
+  p.attemptFailedLogLevel = 2;
+  p.regionCountStep = false;
+  p.totalPeersIn243 = true;
+  p.portMappingOnJoin = false;  // mapped once at start-up instead
+  p.tooOldLogLevel = 2;
+  p.tooOldBox = QStringLiteral(
+      "サーバーからバージョンが古いとエラーが返されました。\r\n\r\n"
+      "本プラグインのバージョンが古くなっている可能性があります。\r\n"
+      "Orvalisのアップデートチェックを実行してください。");
+  p.busyLog = QStringLiteral("サーバーと正常に通信出来ません");
+  p.noPeerListLog = QStringLiteral("ピアデータがありません");
   return p;
 }
 

@@ -164,6 +164,7 @@ void ServerSession::Handle(const QString& line) {
       OnPeerKey(r, 244);
       return;
     case 127:
+      if (server_->Config().chat) return Refuse(QStringLiteral("no region peer counts on the chat network"));
       if (r.hasArgs) return Refuse(QStringLiteral("127 takes no arguments"));
       Reply(247, server_->RegionCountArgument());
       return;
@@ -198,7 +199,13 @@ void ServerSession::OnVersion(const Request& r) {
     Refuse(QStringLiteral("version announcement without a version"));
     return;
   }
-  if (*version < kLowestProtocolVersion) {
+  const bool chat = server_->Config().chat;
+  if (chat && r.args.value(1) != QLatin1String(kChatSoftwareName)) {
+    Reply(292);
+    Close(QStringLiteral("not the chat program: ") + r.args.join(u':'));
+    return;
+  }
+  if (*version < (chat ? kLowestChatProtocolVersion : kLowestProtocolVersion)) {
     Reply(292);
     Close(QStringLiteral("client protocol ") + r.args.value(0) + QStringLiteral(" is too old"));
     return;
