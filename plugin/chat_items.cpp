@@ -33,8 +33,8 @@ QString NoticeTooFast(qint64 secondsLeft) {
   return QStringLiteral("連続投稿は制限されています（あと") + QString::number(secondsLeft) + QStringLiteral("秒）。");
 }
 
-ChatItems::ChatItems(NodeContext& ctx, SignedData& signedData, ChatBoard& board, Hooks hooks)
-    : ctx_(ctx), signed_(signedData), board_(board), hooks_(std::move(hooks)) {
+ChatItems::ChatItems(NodeContext& ctx, SignedData& signedData, Hooks hooks)
+    : ctx_(ctx), signed_(signedData), hooks_(std::move(hooks)) {
   signed_.SetPeerCheckLevels(PeerCheckLevels::Chat());
 }
 
@@ -66,13 +66,8 @@ bool ChatItems::PostChat(const QString& input, int channel) {
   const QString dataExpiry = signedPart.mid(signedPart.indexOf(QLatin1Char(':')) + 1);
   Remember(signature);
 
-  try {
-    board_.AddChatLine(ChannelName(std::clamp(channel, 0, kChannelCount - 1)), QString::number(area), key.publicKey,
-                       encoded, kModeMessage);
-  } catch (const RegionCodeError& e) {
-    // The user's own region setting is unusable: the post still goes out.
-    LogError(e.Number(), e.Description());
-  }
+  // An unusable own region code is logged; the post still goes out.
+  AddChatLine(ChannelName(std::clamp(channel, 0, kChannelCount - 1)), QString::number(area), key.publicKey, encoded);
 
   const QString line = QStringLiteral("%1 1 ").arg(kChatItemCode) + signature + QLatin1Char(':') + dataExpiry +
                        QLatin1Char(':') + key.publicKey + QLatin1Char(':') + key.signature + QLatin1Char(':') +
@@ -103,8 +98,14 @@ void ChatItems::ShowChatItem(const QStringList& f) {
     return;
   }
   if (!ReceivedTextFits(body->text)) return;
+  AddChatLine(body->channel, body->region, f[2], body->text);
+}
+
+void ChatItems::AddChatLine(const QString& channel, const QString& region, const QString& publicKey,
+                            const QString& encodedText) {
+  if (!hooks_.addChatLine) return;
   try {
-    board_.AddChatLine(body->channel, body->region, f[2], body->text, kModeMessage);
+    hooks_.addChatLine(channel, region, publicKey, encodedText);
   } catch (const RegionCodeError& e) {
     LogError(e.Number(), e.Description());
   }

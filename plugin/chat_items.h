@@ -1,7 +1,8 @@
 #pragma once
 // Chat items: posting (limits, signing, showing at once, sending to every
 // peer), the intake of received items (duplicates, the per-key rate check,
-// signatures) and their hand-over to the chat view.
+// signatures) and their hand-over to the chat view (ChatBoard::AddChatLine
+// through Hooks::addChatLine).
 //
 // Item: "551 <hops> " + data signature ":" data expiry ":" public key ":"
 // key signature ":" key expiry ":" body, the body being
@@ -43,10 +44,16 @@ class ChatItems {
     std::function<void(const QString& text)> notice;
     // Area_Code of the client's settings.
     std::function<int()> areaCode;
+    // The chat view's AddChatLine in mode 0 (channel name, region code,
+    // public key, encoded text); it may throw RegionCodeError. Unset: the
+    // node shows nothing (a plugin without a window).
+    std::function<void(const QString& channel, const QString& region, const QString& publicKey,
+                       const QString& encodedText)>
+        addChatLine;
   };
 
   // Sets the chat's log levels of the peer-signature checks on `signedData`.
-  ChatItems(NodeContext& ctx, SignedData& signedData, ChatBoard& board, Hooks hooks);
+  ChatItems(NodeContext& ctx, SignedData& signedData, Hooks hooks);
 
   // The send button and Ctrl+Enter: true when the post went out (the input
   // box is then emptied); false when it was empty or refused with a notice.
@@ -76,11 +83,12 @@ class ChatItems {
   void Remember(const QString& signature);
   bool RateCheck(const QString& publicKey);
   void LogError(int number, const QString& description);
+  void AddChatLine(const QString& channel, const QString& region, const QString& publicKey,
+                   const QString& encodedText);
   QDateTime Now() const;
 
   NodeContext& ctx_;
   SignedData& signed_;
-  ChatBoard& board_;
   Hooks hooks_;
   std::deque<QString> duplicates_;   // newest first
   std::deque<RateEntry> rates_;      // newest first

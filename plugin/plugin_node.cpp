@@ -11,6 +11,7 @@
 #include "client/signed/signed_data.h"
 #include "platform/instance_lock.h"
 #include "platform/timing.h"
+#include "plugin/chat_view.h"
 
 namespace orva::plugin {
 
@@ -30,7 +31,7 @@ using orva::TickCount;
 namespace {
 
 // Codes of the chat network's peer items.
-constexpr int kChatItem = 551;
+constexpr int kChatItem = kChatItemCode;
 // Items the chat network carries for later kinds: forwarded unchanged,
 // never looked into.
 constexpr int kPassOnFirst = 553;
@@ -88,6 +89,7 @@ void PluginNode::WireNetwork() {
   PeerRelay::ItemHandler passOn;  // any field count, no check
   relay_->SetItemHandler(kPassOnAlso, passOn);
   for (int code = kPassOnFirst; code <= kPassOnLast; ++code) relay_->SetItemHandler(code, passOn);
+  WireChat();
 
   orva::SequenceEvents& events = server_->Sequence().Events();
   events.totalPeers = [this](qint32) { UpdateTitle(); };
@@ -119,6 +121,27 @@ void PluginNode::WireNetwork() {
     screen_->ShowNotice(QStringLiteral("サーバーへの接続に失敗しました。再試行までしばらくお待ちください。"));
   };
 }
+
+void PluginNode::WireChat() {
+  ChatItems::Hooks hooks;
+  hooks.sendToAll = [this](const QString& line) { relay_->wsPeer__SendData(line, 0); };
+  hooks.notice = [this](const QString& text) {
+    if (screen_) screen_->ShowNotice(text);
+  };
+  hooks.areaCode = [this] { return static_cast<int>(ctx_.settings.Area_Code); };
+  hooks.addChatLine = [this](const QString& channel, const QString& region, const QString& key,
+                             const QString& text) {
+    if (chatView_) chatView_->Board().AddChatLine(channel, region, key, text, kModeMessage);
+  };
+  chat_ = std::make_unique<ChatItems>(ctx_, *signed_, std::move(hooks));
+  PeerRelay::ItemHandler handler;
+  handler.fields = kChatItemFields;
+  handler.accept = [this](const QStringList& fields, int) { return chat_->AcceptChatItem(fields); };
+  handler.accepted = [this](const QStringList& fields, int) { chat_->ShowChatItem(fields); };
+  relay_->SetItemHandler(kChatItem, std::move(handler));
+}
+
+bool PluginNode::PostChat(const QString& text, int channel) { return chat_->PostChat(text, channel); }
 
 void PluginNode::SetPortMapper(std::unique_ptr<PortMapper> mapper) {
   mapper_ = mapper ? std::move(mapper) : std::make_unique<NoPortMapper>();
@@ -213,7 +236,12 @@ void PluginNode::Startup() {
   }
   if (ended_) return;
 
-  // 6. Window (the chat view's welcome texts are the chat view's own).
+  // 5. The chat view in the settings' font, with the welcome texts.
+  if (chatView_) {
+    chatView_->ResetChatView();
+    chatView_->Board().AddWelcomeTexts();
+  }
+  // 6. Window.
   if (screen_) {
     screen_->ShowWindow();
     if (settings_.In_TaskTray == 1) screen_->HideWindow();

@@ -15,6 +15,7 @@
 #include "client/core/node_context.h"
 #include "client/network/network_profile.h"
 #include "client/network/peer_relay.h"
+#include "plugin/chat_items.h"
 #include "plugin/plugin_screen.h"
 #include "plugin/plugin_settings.h"
 
@@ -29,6 +30,8 @@ class PluginLink;
 }  // namespace orva
 
 namespace orva::plugin {
+
+class ChatView;
 
 using orva::NetworkProfile;
 using orva::NodeContext;
@@ -81,9 +84,18 @@ class PluginNode : public QObject {
   void SetScreen(PluginScreen* screen) { screen_ = screen; }
   // The UPnP layer; unset: NoPortMapper.
   void SetPortMapper(std::unique_ptr<PortMapper> mapper);
-  // The chat item (551): the chat intake's check and hand-over. Unset:
-  // chat items are not taken in.
+  // The chat item (551): the chat intake's check and hand-over. The node
+  // sets ChatItems' own; tests may replace it.
   void SetChatItemHandler(PeerRelay::ItemHandler handler);
+  // The chat: posting, the intake of chat items, the limits.
+  ChatItems& Chat() { return *chat_; }
+  // The window's chat view, which shows the chat; null (headless): items
+  // are still checked and relayed, nothing is shown.
+  void SetChatView(ChatView* view) { chatView_ = view; }
+  // The send button and Ctrl+Enter: true when the post went out.
+  bool PostChat(const QString& text, int channel);
+  // Saves the settings file (placement included); errors are ignored.
+  void SaveSettings();
 
   // Start-up in its order; ends the node (Ended()) when another copy runs
   // or no client is there.
@@ -109,8 +121,8 @@ class PluginNode : public QObject {
  private:
   void WireNetwork();
   void ApplyNetworkSettings();
-  void SaveSettings();
   void RunUpnp();
+  void WireChat();
   void UpdateTitle();
   void UpdatePosting();
   void SetTray(int icon, const QString& tip);
@@ -125,6 +137,8 @@ class PluginNode : public QObject {
   std::unique_ptr<ServerLink> server_;
   std::unique_ptr<SignedData> signed_;
   std::unique_ptr<PeerRelay> relay_;
+  std::unique_ptr<ChatItems> chat_;
+  ChatView* chatView_ = nullptr;
   std::unique_ptr<plugins::PluginLink> link_;
   std::unique_ptr<PortMapper> mapper_;
   std::unique_ptr<InstanceLock> lock_;

@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "plugin/chat_view.h"
 #include "plugin/plugin_node.h"
 #include "plugin/plugin_settings.h"
 
@@ -95,8 +96,7 @@ PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent),
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setHandleWidth(kSplitterBar);
   splitter_->setChildrenCollapsible(false);
-  chatView_ = new QTextEdit(splitter_);
-  chatView_->setReadOnly(true);
+  chatView_ = new orva::plugin::ChatView(splitter_);
   inputRow_ = new QWidget(splitter_);
   input_ = new QPlainTextEdit(inputRow_);
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -105,6 +105,15 @@ PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent),
   send_->setToolTip(QStringLiteral("発言を送信します。Ctrl+Enterキーでボタンを使わず発言することもできます。"));
   connect(send_, &QPushButton::clicked, this, [this] { SendInput(); });
   inputRow_->installEventFilter(this);
+  PluginSettings& settings = node_.Settings();
+  chatView_->BindSettings({&settings.Font_Name, &settings.Font_Size, &settings.Deny_ID, [this] { node_.SaveSettings(); }});
+  chatView_->AttachChannelButtons({channels_[0], channels_[1], channels_[2]});
+  chatView_->AttachInputBox(input_);
+  chatView_->now = [this] { return node_.Context().ProtocolNow(); };
+  chatView_->regionName = [this](int code) { return node_.RegionNames().value(code); };
+  chatView_->windowHidden = [this] { return !isVisible(); };
+  chatView_->newMessageIcon = [this] { SetNewMessageIcon(); };
+  chatView_->ResetChatView();
   splitter_->addWidget(chatView_);
   splitter_->addWidget(inputRow_);
   splitter_->setStretchFactor(0, 1);
@@ -151,6 +160,7 @@ PluginWindow::~PluginWindow() {
   NodeContext& ctx = node_.Context();
   if (ctx.ui.tray == this) ctx.ui = orva::NodeUi{};
   node_.SetScreen(nullptr);
+  node_.SetChatView(nullptr);
   ctx.log.SetViews(nullptr, nullptr);
 }
 
@@ -164,6 +174,7 @@ void PluginWindow::Attach() {
   ctx.ui.windows = this;
   ctx.log.SetViews(this, this);
   node_.SetScreen(this);
+  node_.SetChatView(chatView_);
 }
 
 int PluginWindow::Channel() const {
@@ -222,7 +233,10 @@ bool PluginWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PluginWindow::SendInput() {
-  if (onSend) onSend(input_->toPlainText(), Channel());
+  // The chat counts and sends line breaks as CR LF.
+  QString text = input_->toPlainText();
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  if (node_.PostChat(text, Channel())) input_->clear();
 }
 
 void PluginWindow::SetIndicator(QLabel* label, bool grey, bool struck, const QString& toolTip) {

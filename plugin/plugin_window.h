@@ -36,6 +36,7 @@ using orva::StatusView;
 using orva::TrayView;
 using orva::WindowHost;
 
+class ChatView;
 class PluginNode;
 
 class PluginWindow : public QWidget,
@@ -54,8 +55,6 @@ class PluginWindow : public QWidget,
   // Hands the node this window as its screens.
   void Attach();
 
-  // The chat sender (the send button and Ctrl+Enter); unset: nothing.
-  std::function<void(const QString& text, int channel)> onSend;
   // Channel of the selected channel button, 0 to 2.
   int Channel() const;
   // A new chat message came while the window is hidden: tray icon 2.
@@ -108,7 +107,7 @@ class PluginWindow : public QWidget,
   QLabel* Notice() const { return notice_; }
   QTimer* NoticeTimer() const { return noticeTimer_; }
   QPlainTextEdit* InputBox() const { return input_; }
-  QTextEdit* ChatView() const { return chatView_; }
+  orva::plugin::ChatView* ChatView() const { return chatView_; }
   QPushButton* SendButton() const { return send_; }
   QString LogText() const;
   static QIcon TrayIcon(int index);
@@ -128,7 +127,7 @@ class PluginWindow : public QWidget,
   PluginNode& node_;
   QRadioButton* channels_[3] = {};
   QLabel* indicators_[3] = {};
-  QTextEdit* chatView_ = nullptr;
+  orva::plugin::ChatView* chatView_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QWidget* inputRow_ = nullptr;
   QPlainTextEdit* input_ = nullptr;

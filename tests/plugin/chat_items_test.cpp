@@ -49,7 +49,10 @@ struct Plugin {
     hooks.sendToAll = [this](const QString& line) { sent << line; };
     hooks.notice = [this](const QString& text) { notices << text; };
     hooks.areaCode = [] { return 250; };
-    items = std::make_unique<ChatItems>(node, signedData, *board, hooks);
+    hooks.addChatLine = [this](const QString& c, const QString& r, const QString& k, const QString& t) {
+      board->AddChatLine(c, r, k, t, kModeMessage);
+    };
+    items = std::make_unique<ChatItems>(node, signedData, hooks);
   }
 
   // Holds `pair` as its peer key, signed by the chat network's server.
@@ -196,7 +199,10 @@ TEST_F(ChatItemsTest, TenSecondsBetweenOwnPostsCountedInCalendarSeconds) {
 TEST_F(ChatItemsTest, PostWithoutPeersIsShownLocallyAndTravelsEscaped) {
   ChatItems::Hooks hooks;
   hooks.areaCode = [] { return 250; };
-  a.items = std::make_unique<ChatItems>(a.node, a.signedData, *a.board, hooks);
+  hooks.addChatLine = [this](const QString& c, const QString& r, const QString& k, const QString& t) {
+    a.board->AddChatLine(c, r, k, t, kModeMessage);
+  };
+  a.items = std::make_unique<ChatItems>(a.node, a.signedData, hooks);
   EXPECT_TRUE(a.items->PostChat(QStringLiteral("a:b,c&d\r\n"), 2));
   EXPECT_TRUE(a.Shown(2).endsWith(QStringLiteral("ID：") + ChatId(a.node.net.key.publicKey) +
                                   QStringLiteral(" ：\na:b,c&d\n\n")));
