@@ -38,7 +38,7 @@ ChatItems::ChatItems(NodeContext& ctx, SignedData& signedData, Hooks hooks)
   signed_.SetPeerCheckLevels(PeerCheckLevels::Chat());
 }
 
-QDateTime ChatItems::Now() const { return ctx_.clock.LocalNow(); }
+QDateTime ChatItems::Now() const { return intervalClock_ ? intervalClock_() : ctx_.clock.LocalNow(); }
 
 bool ChatItems::PostChat(const QString& input, int channel) {
   if (input.isEmpty()) return false;

@@ -68,6 +68,10 @@ class ChatItems {
   // processing error.
   void ShowChatItem(const QStringList& fields);
 
+  // The clock of the 10-second and 8-second rules; unset: the node's local
+  // clock. (Tests move it on instead of waiting.)
+  void SetIntervalClock(std::function<QDateTime()> clock) { intervalClock_ = std::move(clock); }
+
   // State, for tests and diagnostics.
   bool Remembered(const QString& signature) const;
   // Rejection count of a key in the rate table; -1 when it has no entry.
@@ -93,6 +97,7 @@ class ChatItems {
   std::deque<QString> duplicates_;   // newest first
   std::deque<RateEntry> rates_;      // newest first
   QDateTime lastPost_;               // null: no post yet
+  std::function<QDateTime()> intervalClock_;
 };
 
 }  // namespace orva::plugin
