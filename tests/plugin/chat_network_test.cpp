@@ -117,6 +117,14 @@ TEST(ChatNetwork, TwoPluginsJoinTheDevelopmentChatServerAndLink) {
   EXPECT_EQ(screenB.titles.last(), QStringLiteral("Pelion情報共有プラグイン Beta1(Rev4) / 2人"));
   EXPECT_EQ(b.LogCount(QStringLiteral("サーバーデータ処理中エラー：")), 0);
 
+  // The main timer: with fewer than two peers A refreshes with the server
+  // at once, and shows the counts.
+  a.node->MainTimerTick();
+  ASSERT_TRUE(WaitUntil([&] { return a.Idle(); }, 10000)) << a.log.join(" | ").toStdString();
+  EXPECT_TRUE(a.Logged(QStringLiteral("エコー処理が完了しました"))) << a.log.join(" | ").toStdString();
+  EXPECT_EQ(screenA.states.back(), ConnectionState::Joined);
+  EXPECT_EQ(a.node->Context().net.totalPeers, 2);
+
   // Leaving: B tells the server and shows it.
   b.node->Disconnect();
   ASSERT_TRUE(WaitUntil([&] { return !b.node->Joined(); }, 10000));
