@@ -135,6 +135,14 @@ TEST(ChatNetwork, TwoPluginsJoinTheDevelopmentChatServerAndLink) {
   b.node->SetScreen(nullptr);
 }
 
+TEST(ChatNetwork, AnAbsurdSlotCountInTheSettingsIsBounded) {
+  TestPlugin p(QStringLiteral("127.0.19.13"), {QStringLiteral("127.0.19.10")}, 1,
+               {QStringLiteral("[Connection/接続]"), QStringLiteral("Auto_Connect=0"),
+                QStringLiteral("Peer_Socket=2000000000")});
+  p.node->Startup();
+  EXPECT_EQ(p.node->Peers().SlotCount(), 200);
+}
+
 // A plugin listening for peers, with no server: peers link to it as its
 // children.
 struct ChatRelay : ::testing::Test {
