@@ -185,7 +185,8 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
     }
 
     case 243: {
-      if (profile_.totalPeersIn243) {
+      // A server that leaves the total out keeps the one the node has.
+      if (profile_.totalPeersIn243 && !args.isEmpty()) {
         net.totalPeers = IntArg(args, 0);
         if (events_.totalPeers) events_.totalPeers(net.totalPeers);
       }

@@ -357,7 +357,9 @@ void ServerSession::OnEcho(const Request& r) {
   }
   peerId_ = static_cast<qint32>(*id);
   server_->Registry().Echo(peerId_, static_cast<int>(*connected), server_->NowMs());
-  Reply(243);
+  // The chat network tells the network's size with every echo.
+  if (server_->Config().chat) Reply(243, QString::number(server_->Registry().JoinedCount()));
+  else Reply(243);
 }
 
 void ServerSession::OnLeave(const Request& r) {

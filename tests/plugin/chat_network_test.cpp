@@ -117,6 +117,14 @@ TEST(ChatNetwork, TwoPluginsJoinTheDevelopmentChatServerAndLink) {
   EXPECT_EQ(screenB.titles.last(), QStringLiteral("Pelion情報共有プラグイン Beta1(Rev4) / 2人"));
   EXPECT_EQ(b.LogCount(QStringLiteral("サーバーデータ処理中エラー：")), 0);
 
+  // The main timer: with fewer than two peers A refreshes with the server
+  // at once, and shows the counts.
+  a.node->MainTimerTick();
+  ASSERT_TRUE(WaitUntil([&] { return a.Idle(); }, 10000)) << a.log.join(" | ").toStdString();
+  EXPECT_TRUE(a.Logged(QStringLiteral("エコー処理が完了しました"))) << a.log.join(" | ").toStdString();
+  EXPECT_EQ(screenA.states.back(), ConnectionState::Joined);
+  EXPECT_EQ(a.node->Context().net.totalPeers, 2);
+
   // Leaving: B tells the server and shows it.
   b.node->Disconnect();
   ASSERT_TRUE(WaitUntil([&] { return !b.node->Joined(); }, 10000));
@@ -125,6 +133,14 @@ TEST(ChatNetwork, TwoPluginsJoinTheDevelopmentChatServerAndLink) {
   EXPECT_EQ(screenB.titles.last(), QStringLiteral("Pelion情報共有プラグイン Beta1(Rev4)"));
   a.node->SetScreen(nullptr);
   b.node->SetScreen(nullptr);
+}
+
+TEST(ChatNetwork, AnAbsurdSlotCountInTheSettingsIsBounded) {
+  TestPlugin p(QStringLiteral("127.0.19.13"), {QStringLiteral("127.0.19.10")}, 1,
+               {QStringLiteral("[Connection/接続]"), QStringLiteral("Auto_Connect=0"),
+                QStringLiteral("Peer_Socket=2000000000")});
+  p.node->Startup();
+  EXPECT_EQ(p.node->Peers().SlotCount(), 200);
 }
 
 // A plugin listening for peers, with no server: peers link to it as its

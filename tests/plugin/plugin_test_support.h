@@ -50,7 +50,7 @@ inline void WriteIni(const QString& path, const QStringList& lines) {
 // One plugin node in <temp>/Plugin/, the client's settings in <temp>/.
 struct TestPlugin {
   TestPlugin(const QString& address, const QStringList& servers, quint16 serverPort,
-             const QStringList& settingsLines = {}) {
+             const QStringList& settingsLines = {}, bool pluginPort = false) {
     QDir(dir.path()).mkpath(QStringLiteral("Plugin"));
     folder = dir.filePath(QStringLiteral("Plugin")) + QLatin1Char('/');
     if (!settingsLines.isEmpty()) WriteIni(folder + QStringLiteral("Pelion_Client.ini"), settingsLines);
@@ -59,7 +59,7 @@ struct TestPlugin {
     o.servers = servers;
     o.serverPort = serverPort;
     o.bindAddress = address;
-    o.pluginPort = false;
+    o.pluginPort = pluginPort;
     o.singleInstance = false;
     o.leaveWaitLimitMs = 5000;
     node = std::make_unique<PluginNode>(o);

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include "devnet/server/registry.h"
@@ -142,6 +144,38 @@ TEST(PluginWindow, StoredPlacementOffScreenGoesBackToTheCorner) {
     EXPECT_EQ(w.ReadPlacement().inputHeight, 900);
     p.node->Context().life.quitState = 1;
   }
+}
+
+// The client's end of the plugin port, on the fixed port 6918.
+TEST(PluginWindow, TheClientShowsTheWindowAndEndsThePlugin) {
+  QTcpServer client;
+  if (!client.listen(QHostAddress(QStringLiteral("127.0.0.1")), 6918)) GTEST_SKIP() << "port 6918 is taken";
+  TestPlugin p(QStringLiteral("127.0.19.43"), {QStringLiteral("127.0.19.49")}, 1,
+               {QStringLiteral("[Connection/接続]"), QStringLiteral("Auto_Connect=0")}, true);
+  const QString ini = p.folder + QStringLiteral("Pelion_Client.ini");
+  QFile before(ini);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray settings = before.readAll();
+  before.close();
+  PluginWindow w(*p.node);
+  w.Attach();
+  p.node->Startup();
+  ASSERT_FALSE(p.node->Ended());
+  EXPECT_FALSE(w.isVisible());  // In_TaskTray = 1
+  ASSERT_TRUE(client.hasPendingConnections() || client.waitForNewConnection(2000));
+  QTcpSocket* link = client.nextPendingConnection();
+  ASSERT_TRUE(WaitUntil([&] { return link->canReadLine(); }));
+  EXPECT_EQ(cp932::toUnicode(link->readLine()), QStringLiteral("JOIN Pelion情報共有プラグイン\r\n"));
+
+  link->write("OPTI\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return w.isVisible(); }));
+  link->close();
+  ASSERT_TRUE(WaitUntil([&] { return p.node->Ended(); }));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.TrayShown());
+  QFile after(ini);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), settings);  // ended without saving
 }
 
 // The development chat server and a windowed plugin.
