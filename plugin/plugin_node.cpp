@@ -11,6 +11,7 @@
 #include "client/signed/signed_data.h"
 #include "platform/instance_lock.h"
 #include "platform/timing.h"
+#include "protocol/wire.h"
 #include "plugin/chat_view.h"
 
 namespace orva::plugin {
@@ -275,7 +276,7 @@ void PluginNode::RunUpnp() {
 void PluginNode::MainTimerTick() {
   if (ended_) return;
   peers_->SweepSlots();
-  relay_->wsPeer_SendData(QStringLiteral("611 1"), 0);
+  relay_->wsPeer_SendData(orva::protocol::Line(orva::protocol::kPeerKeepAlive), 0);
   orva::core::LifecycleState& life = ctx_.life;
   const bool expired = !ctx_.net.key.expiry.isValid() || ctx_.net.key.expiry < ctx_.ProtocolNow();
   if (Joined()) life.tickCount += 1;
