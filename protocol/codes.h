@@ -68,6 +68,9 @@ inline constexpr int kPeerIncompatible = 694;    // "Protocol_version_incompatib
 // Argument of 192 and 694.
 inline constexpr char kIncompatibleText[] = "Protocol_version_incompatible";
 
+// Server port of the chat network.
+inline constexpr quint16 kChatServerPort = 5910;
+
 // Purposes of a server exchange (linkPurpose).
 inline constexpr quint32 kPurposeNone = 0;
 inline constexpr quint32 kPurposeJoin = 1;

@@ -12,13 +12,6 @@ using orva::core::BoxIcon;
 using orva::core::ClientNode;
 using orva::core::NodeUi;
 
-void PrintLine(const QString& line) {
-  const QByteArray bytes = line.toUtf8();
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 HeadlessUi::HeadlessUi(ClientNode& node) : node_(node) {}
 
 void HeadlessUi::Attach() {

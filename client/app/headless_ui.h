@@ -5,6 +5,7 @@
 
 #include "client/core/client_node.h"
 #include "client/core/ui.h"
+#include "platform/dev_options.h"
 
 namespace orva::app {
 
@@ -44,7 +45,6 @@ class HeadlessUi : public MessageBoxes, public WindowHost, public TrayView, publ
   ClientNode& node_;
 };
 
-// Prints a line to standard output in UTF-8 and flushes it at once.
-void PrintLine(const QString& line);
+using orva::platform::PrintLine;
 
 }  // namespace orva::app

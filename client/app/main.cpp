@@ -3,11 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "client/core/client_node.h"
@@ -23,64 +21,25 @@
 #include "client/userquake/user_quake.h"
 #include "client/userquake/user_quake_widgets.h"
 #include "platform/launcher.h"
+#include "platform/dev_options.h"
 #include "platform/termination.h"
 
 namespace {
 
-struct CommandLine {
-  bool headless = false;
-  // The option that was not understood begins with a single "-": it may be
-  // one of Qt's own (-platform, -style), which only the application object
-  // takes out of the arguments.
-  bool maybeQtOption = false;
-  bool logStdout = false;
-  bool noPluginPort = false;
-  QString folder;
-  QStringList servers;
-  QString bind;
-  QString error;
-};
-
-CommandLine Parse(const QStringList& args) {
-  CommandLine c;
-  for (int i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
-    auto value = [&](const char* name) -> QString {
-      if (i + 1 >= args.size()) {
-        c.error = QStringLiteral("%1 needs a value").arg(QLatin1String(name));
-        return {};
-      }
-      return args[++i];
-    };
-    if (a == QLatin1String("--headless")) c.headless = true;
-    else if (a == QLatin1String("--log-stdout")) c.logStdout = true;
-    else if (a == QLatin1String("--no-plugin-port")) c.noPluginPort = true;
-    else if (a == QLatin1String("--folder")) c.folder = value("--folder");
-    else if (a == QLatin1String("--servers")) c.servers = value("--servers").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    else if (a == QLatin1String("--bind")) c.bind = value("--bind");
-    else {
-      c.error = QStringLiteral("unknown option: ") + a;
-      c.maybeQtOption = a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--"));
-    }
-  }
-  // A mistyped address would leave the sockets on every address, where
-  // several local clients collide; refuse it instead.
-  if (c.error.isEmpty() && !c.bind.isEmpty() && QHostAddress(c.bind).isNull())
-    c.error = QStringLiteral("--bind needs an IP address: ") + c.bind;
-  return c;
-}
-
-bool WantsHeadless(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--headless") == 0) return true;
-  return false;
-}
-
 int Usage(const QString& error) {
   std::fprintf(stderr, "Orva_Client: %s\n", error.toLocal8Bit().constData());
   std::fprintf(stderr, "usage: Orva_Client [--headless] [--log-stdout] [--folder DIR] "
-                       "[--servers HOST[,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
+                       "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
   return 2;
+}
+
+// An option with a single "-" may be one of Qt's own (-platform, -style),
+// which only the application object takes out of the arguments.
+bool MaybeQtOption(const QString& error) {
+  const QString prefix = QStringLiteral("unknown option: ");
+  if (!error.startsWith(prefix)) return false;
+  const QString option = error.mid(prefix.size());
+  return option.startsWith(QLatin1Char('-')) && !option.startsWith(QLatin1String("--"));
 }
 
 }  // namespace
@@ -91,15 +50,15 @@ int main(int argc, char** argv) {
   {
     QStringList raw;
     for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
-    const CommandLine early = Parse(raw);
-    if (!early.error.isEmpty() && !early.maybeQtOption) return Usage(early.error);
+    const orva::platform::DevOptions early = orva::platform::ParseDevOptions(raw);
+    if (!early.error.isEmpty() && !MaybeQtOption(early.error)) return Usage(early.error);
   }
-  const bool headless = WantsHeadless(argc, argv);
+  const bool headless = orva::platform::WantsHeadless(argc, argv);
   std::unique_ptr<QCoreApplication> app;
   if (headless) app = std::make_unique<QCoreApplication>(argc, argv);
   else app = std::make_unique<QApplication>(argc, argv);
 
-  const CommandLine cmd = Parse(QCoreApplication::arguments());
+  const orva::platform::DevOptions cmd = orva::platform::ParseDevOptions(QCoreApplication::arguments());
   if (!cmd.error.isEmpty()) return Usage(cmd.error);
 
   orva::core::NodeOptions options;
@@ -112,6 +71,7 @@ int main(int argc, char** argv) {
   }
   options.libraryFolder = QCoreApplication::applicationDirPath();
   options.servers = cmd.servers;
+  options.serverPort = cmd.serverPort;
   options.bindAddress = cmd.bind;
   options.logStdout = cmd.logStdout;
   options.pluginPort = !cmd.noPluginPort;
@@ -119,7 +79,7 @@ int main(int argc, char** argv) {
   orva::core::ClientNode node(options);
   orva::app::ClientWiring wiring(node);
   if (headless || cmd.logStdout)
-    node.Context().log.SetEcho([](const QString& line) { orva::app::PrintLine(line); });
+    node.Context().log.SetEcho([](const QString& line) { orva::platform::PrintLine(line); });
 
   std::unique_ptr<orva::app::HeadlessUi> headlessUi;
   std::unique_ptr<orva::app::MainWindow> window;

@@ -75,6 +75,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       ctx_.SetStatus(QStringLiteral("サーバーと通信しています..."), kLogProgress);
       if (purpose == kPurposeJoin) ctx_.ShowConnection(ConnectionState::Exchanging, QStringLiteral("サーバーと通信中です..."));
       Send(QStringLiteral("131 1 ") + profile_.identity);
+      if (events_.greeted) events_.greeted(purpose);
       break;
 
     case kResVersion: {
@@ -127,6 +128,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
     case kResJoined:
       net.totalPeers = IntArg(args, 0);
       ctx_.status.Set(StatusField::TotalPeers, QStringLiteral("%1ピア").arg(net.totalPeers));
+      if (events_.totalPeers) events_.totalPeers(net.totalPeers);
       ctx_.WriteLog(QStringLiteral("鍵の割り当てを要求します"), kLogDetail);
       ctx_.SetStatus(QStringLiteral("鍵を要求しています..."), kLogProgress);
       Send(Line(kReqPeerKey, QString::number(net.ownPeerId)));
@@ -136,10 +138,12 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       StoreKey(args);
       ctx_.status.Set(StatusField::KeyState, QStringLiteral("有効"));
       ctx_.WriteLog(QStringLiteral("鍵が割り当てられました"), kLogProgress);
+      if (events_.keyAnswered) events_.keyAnswered();
       RegionStep();
       break;
 
     case kResNoKey:
+      if (events_.keyAnswered) events_.keyAnswered();
       if (purpose == kPurposeJoin) {
         ctx_.WriteLog(QStringLiteral("鍵を割り当てられませんでした。"), kLogFailure);
         ctx_.status.Set(StatusField::KeyState, QStringLiteral("無効"));
@@ -151,7 +155,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       break;
 
     case kResRegionCounts:
-      if (args.isEmpty()) break;
+      if (!profile_.regionCountStep || args.isEmpty()) break;
       if (regionCounts_) regionCounts_(args[0]);
       ctx_.SetStatus(QStringLiteral("参加最終処理中..."), kLogProgress);
       ctx_.WriteLog(QStringLiteral("プロトコル時刻を要求します"), kLogDetail);
@@ -174,6 +178,11 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
     }
 
     case kResEchoAccepted: {
+      // A server that leaves the total out keeps the one the node has.
+      if (profile_.totalPeersIn243 && !args.isEmpty()) {
+        net.totalPeers = IntArg(args, 0);
+        if (events_.totalPeers) events_.totalPeers(net.totalPeers);
+      }
       // An expiry never set (the zero date) counts as expired.
       const QDateTime& expiry = net.key.expiry;
       const bool renew = !expiry.isValid() || ctx_.ProtocolNow().secsTo(expiry) / 60 <= 30;
@@ -190,6 +199,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       StoreKey(args);
       ctx_.status.Set(StatusField::KeyState, QStringLiteral("有効"));
       ctx_.WriteLog(QStringLiteral("鍵が再割り当てされました"), kLogProgress);
+      if (events_.keyAnswered) events_.keyAnswered();
       AfterKeyStep();
       break;
 
@@ -202,13 +212,10 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       break;
 
     case kResClientTooOld:
-      ctx_.WriteLog(QStringLiteral("互換性がありません"), kLogProgress);
+      ctx_.WriteLog(profile_.tooOldLog, profile_.tooOldLogLevel);
       net.linkPurpose = kPurposeNone;
       if (ctx_.ui.boxes) {
-        ctx_.ui.boxes->Show(QStringLiteral("サーバーからバージョンが古いとエラーが返されました。\r\n\r\n"
-                                           "当ソフトウェアのバージョンが古くなっている可能性があります。\r\n"
-                                           "アップデートチェックを実行してください。"),
-                            BoxIcon::Warning, BoxButtons::Ok, BoxAnswer::Ok);
+        ctx_.ui.boxes->Show(profile_.tooOldBox, BoxIcon::Warning, BoxButtons::Ok, BoxAnswer::Ok);
       }
       if (ctx_.ui.windows) ctx_.ui.windows->ShowMainWindow(false);
       break;
@@ -277,7 +284,7 @@ void JoinSequence::OnPeerIdAssigned(const QStringList& args) {
   if (checkPort) {
     ctx_.WriteLog(QStringLiteral("ポートが開放しているかチェックしています..."), kLogProgress);
     ctx_.SetStatus(QStringLiteral("ポート開放状況をチェック中..."), kLogProgress);
-    if (s.Use_UPnP == 1 && openPortMapping_) openPortMapping_(static_cast<quint16>(s.Listen_Port));
+    if (profile_.portMappingOnJoin && s.Use_UPnP == 1 && openPortMapping_) openPortMapping_(static_cast<quint16>(s.Listen_Port));
     Send(Line(kReqPortCheck, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(s.Listen_Port)));
   } else {
     ctx_.status.Set(StatusField::PortCheck, QStringLiteral("--"));
@@ -291,7 +298,7 @@ void JoinSequence::OnPeerList(const QStringList& args) {
   const quint32 purpose = ctx_.net.linkPurpose;
   const quint64 connection = link_.ConnectionNumber();
   if (args.isEmpty()) {
-    ctx_.WriteLog(QStringLiteral("ピアデータがないため、ネットワークとデータをやり取りすることが出来ません。"), kLogAttention);
+    ctx_.WriteLog(profile_.noPeerListLog, kLogAttention);
   } else {
     peers_.ConnectToPeers(args);
     // Events ran while the peers were tried; if this exchange was replaced
@@ -330,6 +337,12 @@ void JoinSequence::StoreKey(const QStringList& args) {
 }
 
 void JoinSequence::RegionStep() {
+  if (!profile_.regionCountStep) {
+    ctx_.WriteLog(QStringLiteral("プロトコル時刻を取得します"), kLogDetail);
+    ctx_.SetStatus(QStringLiteral("時刻取得..."), kLogProgress);
+    Send(Line(kReqProtocolTime));
+    return;
+  }
   ctx_.WriteLog(QStringLiteral("各地域のピア数を取得します"), kLogDetail);
   ctx_.SetStatus(QStringLiteral("地域ピア数取得..."), kLogProgress);
   Send(Line(kReqRegionCounts));
@@ -368,17 +381,17 @@ void JoinSequence::OnComplete() {
     default:
       break;
   }
+  const quint32 completed = net.linkPurpose;
   net.linkPurpose = kPurposeNone;
   link_.CloseServerSocket();
+  if (events_.completed) events_.completed(completed);
 }
 
 void JoinSequence::OnBusy() {
   NetworkState& net = ctx_.net;
   net.busyCount += 1;
   if (net.busyCount == 10) {
-    ctx_.WriteLog(QStringLiteral("サーバーとの通信が正常に出来ませんでした。本ソフトウェアまたはネットワークに"
-                                 "問題が発生している可能性があります。"),
-                  kLogAttention);
+    ctx_.WriteLog(profile_.busyLog, kLogAttention);
     net.linkPurpose = kPurposeNone;
     if (ctx_.ui.boxes) {
       ctx_.ui.boxes->Show(QStringLiteral("サーバーと正常に通信出来ませんでした。\r\n\r\n"

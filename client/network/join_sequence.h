@@ -20,6 +20,21 @@ using orva::core::NodeContext;
 class PeerLinks;
 class ServerLink;
 
+// What a program with screens of its own (the chat plugin) adds to the
+// conversations. Unset members do nothing.
+struct SequenceEvents {
+  // A server greeted (211); the purpose of the exchange.
+  std::function<void(quint32 purpose)> greeted;
+  // The server answered a key request (237, 244 or 295).
+  std::function<void()> keyAnswered;
+  // 239 answered, after the node's own handling; the purpose it completed.
+  std::function<void(quint32 purpose)> completed;
+  // Every attempt to reach a server failed; the purpose of the exchange.
+  std::function<void(quint32 purpose)> serverUnreachable;
+  // The network's total peer count was taken from 236 (or 243).
+  std::function<void(qint32 total)> totalPeers;
+};
+
 class JoinSequence {
  public:
   JoinSequence(NodeContext& ctx, const NetworkProfile& profile, ServerLink& link, PeerLinks& peers);
@@ -30,6 +45,8 @@ class JoinSequence {
   // Takes the region peer counts of 247 (its first argument, unchanged).
   // Unset: they are dropped.
   void SetRegionCountsHook(std::function<void(const QString&)> hook) { regionCounts_ = std::move(hook); }
+
+  SequenceEvents& Events() { return events_; }
 
   // Answers one server response. Codes outside the conversation table are
   // ignored; an error inside (missing or malformed argument, send on a
@@ -59,6 +76,7 @@ class JoinSequence {
   PeerLinks& peers_;
   std::function<void(quint16)> openPortMapping_;
   std::function<void(const QString&)> regionCounts_;
+  SequenceEvents events_;
 };
 
 }  // namespace orva::network

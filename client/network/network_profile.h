@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "protocol/codes.h"
+
 namespace orva::network {
 
 struct NetworkProfile {
@@ -19,6 +21,37 @@ struct NetworkProfile {
   // Lowest protocol version accepted from a server (212) or a peer,
   // compared as a single-precision number.
   float minProtocolVersion = 0.3f;
+
+  // Server attempts: 0 tries each server of the list once, moving on to
+  // another after a failure ("別サーバーへ接続中..."); n > 0 makes up to n
+  // attempts at the drawn server, a second apart ("サーバーへ再接続中...").
+  int serverAttempts = 0;
+  // Logged (with its level) when no server could be reached.
+  QString serverFailedLog = QStringLiteral("サーバーに接続出来ませんでした。あとで再試行します…");
+  qint32 serverFailedLogLevel = protocol::kLogAttention;
+  // Level of the host + "への接続に失敗" line of one failed attempt.
+  qint32 attemptFailedLogLevel = protocol::kLogProgress;
+
+  // The join asks for the region peer counts (127, answer 247) between the
+  // key and the protocol time.
+  bool regionCountStep = true;
+  // 243 carries the network's total peer count in its first argument.
+  bool totalPeersIn243 = false;
+  // The router's port mapping is opened when the peer ID is assigned (233).
+  bool portMappingOnJoin = true;
+
+  // Server answers whose texts differ between the networks.
+  QString tooOldLog = QStringLiteral("互換性がありません");  // 292
+  qint32 tooOldLogLevel = protocol::kLogProgress;
+  QString tooOldBox = QStringLiteral(
+      "サーバーからバージョンが古いとエラーが返されました。\r\n\r\n"
+      "当ソフトウェアのバージョンが古くなっている可能性があります。\r\n"
+      "アップデートチェックを実行してください。");
+  QString busyLog = QStringLiteral(  // the tenth 298 in a row
+      "サーバーとの通信が正常に出来ませんでした。本ソフトウェアまたはネットワークに"
+      "問題が発生している可能性があります。");
+  QString noPeerListLog =  // 235 without entries
+      QStringLiteral("ピアデータがないため、ネットワークとデータをやり取りすることが出来ません。");
 
   // Relay rules; the peer-link layer fills and reads these.
   // True while an item with `hopCount` (as received) is still handled,

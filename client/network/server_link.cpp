@@ -34,6 +34,8 @@ constexpr int kWaitStepMs = 20;
 // Connection waits stacked inside each other before reconnects are handed
 // to the innermost wait instead.
 constexpr int kMaxNesting = 8;
+// Pause between two attempts at the same server.
+constexpr int kRetryPauseMs = 1000;
 
 struct DepthGuard {
   explicit DepthGuard(int& depth) : depth(depth) { ++depth; }
@@ -138,8 +140,13 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
   const int lastIndex = count - 1;
   std::vector<bool> tried(static_cast<size_t>(qMax(count, 0)), false);
   int failures = 0;
+  // A network of one fixed server tries that server again instead of
+  // moving on to another.
+  const bool sameServer = profile_.serverAttempts > 0;
+  int index = -1;
   while (count > 0) {
-    int index = DrawServerIndex(NextRandom(), lastIndex);
+    if (sameServer && index >= 0) tried[index] = false;
+    if (!sameServer || index < 0) index = DrawServerIndex(NextRandom(), lastIndex);
     // A repeated draw costs nothing; a source that keeps repeating itself
     // falls back to the first untried server.
     for (int draws = 1; tried[index]; ++draws) {
@@ -168,16 +175,34 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
       if (static_cast<qint64>(TickCount() - start) >= ctx_.settings.Server_Timeout) break;
     }
 
-    ctx_.WriteLog(host + QStringLiteral("への接続に失敗"), kLogProgress);
-    ctx_.SetStatus(QStringLiteral("別サーバーへ接続中..."), kLogProgress);
+    ctx_.WriteLog(host + QStringLiteral("への接続に失敗"), profile_.attemptFailedLogLevel);
     ++failures;
+    if (sameServer) {
+      if (failures >= profile_.serverAttempts) break;
+      CloseServerSocket();
+      const quint32 pause = TickCount();
+      while (static_cast<qint64>(TickCount() - pause) < kRetryPauseMs) {
+        QThread::msleep(kWaitStepMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (ctx_.life.quitState == kEnding) return Outcome::Done;
+        if (restartRequested_) {
+          restartRequested_ = false;
+          return Outcome::Restart;
+        }
+        if (call != calls_) return Outcome::Done;
+      }
+      ctx_.SetStatus(QStringLiteral("サーバーへ再接続中..."), kLogProgress);
+      continue;
+    }
+    ctx_.SetStatus(QStringLiteral("別サーバーへ接続中..."), kLogProgress);
     if (failures > lastIndex) break;
   }
 
   // Every server failed.
   CloseServerSocket();
-  ctx_.WriteLog(QStringLiteral("サーバーに接続出来ませんでした。あとで再試行します…"), kLogAttention);
+  ctx_.WriteLog(profile_.serverFailedLog, profile_.serverFailedLogLevel);
   ctx_.SetStatus(QStringLiteral("サーバーに接続出来ませんでした。"), kLogProgress);
+  const QString failed = QStringLiteral("サーバーへ接続出来ませんでした。");
   switch (purpose) {
     case kPurposeJoin:
       ctx_.life.joinRetryPending = 1;
@@ -194,6 +219,7 @@ ServerLink::Outcome ServerLink::RunConnect(quint32 purpose, quint64 call) {
     default:
       break;
   }
+  if (sequence_->Events().serverUnreachable) sequence_->Events().serverUnreachable(purpose);
   return Outcome::Done;
 }
 

@@ -7,6 +7,11 @@
 # client judges and shows in its user-quake window. Ctrl+C ends everything
 # this script started.
 #
+# The server also serves the chat network on port 5910. The windowed client
+# starts the chat plugin from its Plugin/ folder; two chat peers without a
+# client of their own (--no-plugin-port) run beside the headless clients on
+# 127.0.0.2 and 127.0.0.3, so that the chat network has members.
+#
 # Only one process of a machine can hold the plugin port (TCP 6918): the
 # headless clients run without it (--no-plugin-port), so the windowed client
 # hosts the plugins: every program in out/demo/window/Plugin/, where
@@ -79,7 +84,7 @@ trap cleanup INT TERM EXIT
 # it, so that nothing outside this machine reaches it; it opens its own
 # connections from 127.0.0.10, since peers refuse links from 127.0.0.1.
 setsid "$program/orva_server" --port 6910 --admin-port 6920 --bind 127.0.0.1 --source 127.0.0.10 \
-  --keys "$top/devnet/keys" >"$demo/server.log" 2>&1 &
+  --chat-port 5910 --keys "$top/devnet/keys" >"$demo/server.log" 2>&1 &
 pids+=($!)
 sleep 1
 
@@ -91,6 +96,24 @@ for n in 2 3 4; do
     --servers 127.0.0.1 >"$demo/peer$n.log" 2>&1 &
   pids+=($!)
   sleep 2
+done
+
+# Settings of one chat plugin folder, written once: the window on screen.
+chat_settings() {  # FOLDER
+  [ -f "$1/Pelion_Client.ini" ] && return 0
+  printf '[Version/バージョン]\r\nSoftware_Version=1.1004\r\n[Connection/接続]\r\nIn_TaskTray=0\r\n' |
+    iconv -f UTF-8 -t CP932 >"$1/Pelion_Client.ini"
+}
+
+# Chat peers: the plugin program in the headless clients' Plugin folders,
+# so that each reads its region from its client's settings.
+for n in 2 3; do
+  mkdir -p "$demo/peer$n/Plugin"
+  chat_settings "$demo/peer$n/Plugin"
+  setsid "$program/Plugin/Pelion_Client" --headless --no-plugin-port --folder "$demo/peer$n/Plugin" \
+    --bind "127.0.0.$n" --servers 127.0.0.1 >"$demo/chat$n.log" 2>&1 &
+  pids+=($!)
+  sleep 1
 done
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -112,6 +135,8 @@ mkdir -p "$demo/window/Plugin"
 for d in snd help; do
   [ -e "$demo/window/$d" ] || ln -s "$program/$d" "$demo/window/$d"
 done
+cp -f "$program/Plugin/Pelion_Client" "$demo/window/Plugin/"
+chat_settings "$demo/window/Plugin"
 for plugin in "${plugins[@]}"; do cp -f "$plugin" "$demo/window/Plugin/"; done
 # Log level 0: the window's log shows the bulletin's signature check and
 # the quake window being filled.

@@ -61,10 +61,11 @@ class KeyFileSigner : public ItemSigner {
 
 }  // namespace
 
-std::unique_ptr<ItemSigner> ItemSigner::Load(const QString& keyDir, QString* problems) {
+std::unique_ptr<ItemSigner> ItemSigner::Load(const QString& keyDir, QString* problems,
+                                              const QString& peerKeyFile) {
   QStringList list;
   auto data = ReadKey(keyDir + QStringLiteral("/server_data.key"), &list);
-  auto peerKey = ReadKey(keyDir + QStringLiteral("/server_peerkey.key"), &list);
+  auto peerKey = ReadKey(keyDir + QLatin1Char('/') + peerKeyFile, &list);
   if (problems) *problems = list.join(QStringLiteral("; "));
   return std::make_unique<KeyFileSigner>(std::move(data), std::move(peerKey));
 }

@@ -18,10 +18,12 @@ struct PeerKeyGrant {
 class ItemSigner {
  public:
   virtual ~ItemSigner() = default;
-  // Reads server_data.key and server_peerkey.key from `keyDir`. Missing or
-  // unreadable keys leave the matching ability off and are described in
-  // `problems`.
-  static std::unique_ptr<ItemSigner> Load(const QString& keyDir, QString* problems);
+  // Reads server_data.key and the peer-key key `peerKeyFile` (the main
+  // network's server_peerkey.key, the chat network's chat_peerkey.key) from
+  // `keyDir`. Missing or unreadable keys leave the matching ability off and
+  // are described in `problems`.
+  static std::unique_ptr<ItemSigner> Load(const QString& keyDir, QString* problems,
+                                          const QString& peerKeyFile = QStringLiteral("server_peerkey.key"));
 
   virtual bool CanSignData() const = 0;
   virtual bool CanGrantKeys() const = 0;

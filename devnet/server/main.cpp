@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,8 +66,12 @@ int main(int argc, char** argv) {
   QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
                              QStringLiteral("Seconds a silent client is kept (30)."),
                              QStringLiteral("SECONDS"), QStringLiteral("30"));
+  QCommandLineOption chatPortOpt(QStringLiteral("chat-port"),
+                                 QStringLiteral("Also serve the chat network on this TCP port "
+                                                "(5910 in the demo); none without the option."),
+                                 QStringLiteral("PORT"));
   parser.addOptions(
-      {portOpt, bindOpt, sourceOpt, keysOpt, adminOpt, fanoutOpt, regionOpt, keyLifeOpt, idleOpt});
+      {chatPortOpt, portOpt, bindOpt, sourceOpt, keysOpt, adminOpt, fanoutOpt, regionOpt, keyLifeOpt, idleOpt});
   parser.process(app);
 
   orva::devnet::ServerConfig config;
@@ -129,9 +134,24 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // The chat network: a server of its own in this process, with the same
+  // addresses and lifetimes, without admin endpoint and region counts.
+  std::unique_ptr<orva::devnet::NetworkServer> chatServer;
+  if (parser.isSet(chatPortOpt)) {
+    orva::devnet::ServerConfig chatConfig = config;
+    if (!ParsePort(parser.value(chatPortOpt), &chatConfig.port) || chatConfig.port == 0) {
+      std::fprintf(stderr, "orva_server: bad chat port number\n");
+      return 2;
+    }
+    chatConfig.chat = true;
+    chatConfig.adminEnabled = false;
+    chatConfig.regionIntervalMs = 0;
+    chatServer = std::make_unique<orva::devnet::NetworkServer>(chatConfig);
+  }
+
   orva::devnet::NetworkServer server(config);
   QString error;
-  if (!server.Start(&error)) {
+  if (!server.Start(&error) || (chatServer && !chatServer->Start(&error))) {
     std::fprintf(stderr, "orva_server: %s\n", error.toUtf8().constData());
     return 1;
   }

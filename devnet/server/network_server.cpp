@@ -41,7 +41,8 @@ NetworkServer::~NetworkServer() = default;
 
 void NetworkServer::Log(const QString& text) const {
   if (config_.quiet) return;
-  const QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text;
+  const QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) +
+                       (config_.chat ? QStringLiteral("chat: ") : QString()) + text;
   std::fputs(line.toUtf8().constData(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -49,7 +50,8 @@ void NetworkServer::Log(const QString& text) const {
 
 bool NetworkServer::Start(QString* error) {
   QString problems;
-  signer_ = ItemSigner::Load(config_.keyDir, &problems);
+  signer_ = ItemSigner::Load(config_.keyDir, &problems,
+                             config_.chat ? QStringLiteral("chat_peerkey.key") : QStringLiteral("server_peerkey.key"));
   if (!problems.isEmpty()) Log(QStringLiteral("keys: ") + problems);
 
   listener_ = new QTcpServer(this);
@@ -85,7 +87,7 @@ bool NetworkServer::Start(QString* error) {
 
   connect(&sweepTimer_, &QTimer::timeout, this, &NetworkServer::SweepRegistry);
   sweepTimer_.start(config_.sweepIntervalMs);
-  if (config_.regionIntervalMs > 0) {
+  if (config_.regionIntervalMs > 0 && !config_.chat) {
     connect(&regionTimer_, &QTimer::timeout, this, [this] {
       if (registry_.ReachableCount() == 0 || !CanSign()) return;
       PublishRegionCounts([this](const PublishResult& r) {

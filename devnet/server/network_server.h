@@ -46,6 +46,10 @@ struct ServerConfig {
   int regionIntervalMs = 600000;  // periodic region-count item; 0: never
   int sweepIntervalMs = 60000;  // registry expiry sweep
   bool quiet = false;           // no log output (tests)
+  // Serves the chat network instead: peer keys signed with the chat
+  // peer-key key, clients of the chat program from protocol 0.2 on, no
+  // region peer counts (127 is refused, no region-count items).
+  bool chat = false;
 };
 
 struct PublishResult {

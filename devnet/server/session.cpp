@@ -200,6 +200,7 @@ void ServerSession::Handle(const QString& line) {
       OnPeerKey(r, kResNewKeyAllocated);
       return;
     case kReqRegionCounts:
+      if (server_->Config().chat) return Refuse(QStringLiteral("no region peer counts on the chat network"));
       if (r.hasArgs) return Refuse(QStringLiteral("127 takes no arguments"));
       Reply(kResRegionCounts, server_->RegionCountArgument());
       return;
@@ -234,7 +235,13 @@ void ServerSession::OnVersion(const Request& r) {
     Refuse(QStringLiteral("version announcement without a version"));
     return;
   }
-  if (*version < kLowestProtocolVersion) {
+  const bool chat = server_->Config().chat;
+  if (chat && r.args.value(1) != QLatin1String(kChatSoftwareName)) {
+    Reply(kResClientTooOld);
+    Close(QStringLiteral("not the chat program: ") + r.args.join(u':'));
+    return;
+  }
+  if (*version < (chat ? kLowestChatProtocolVersion : kLowestProtocolVersion)) {
     Reply(kResClientTooOld);
     Close(QStringLiteral("client protocol ") + r.args.value(0) + QStringLiteral(" is too old"));
     return;
@@ -386,7 +393,9 @@ void ServerSession::OnEcho(const Request& r) {
   }
   peerId_ = static_cast<qint32>(*id);
   server_->Registry().Echo(peerId_, static_cast<int>(*connected), server_->NowMs());
-  Reply(kResEchoAccepted);
+  // The chat network tells the network's size with every echo.
+  if (server_->Config().chat) Reply(kResEchoAccepted, QString::number(server_->Registry().JoinedCount()));
+  else Reply(kResEchoAccepted);
 }
 
 void ServerSession::OnLeave(const Request& r) {

@@ -14,6 +14,10 @@ namespace orva::devnet {
 inline constexpr char kServerProtocolVersion[] = "0.32";
 inline constexpr char kServerIdentification[] = "0.32:Orva_Server:Devnet1";
 inline constexpr double kLowestProtocolVersion = 0.3;
+// The chat network: its clients announce protocol 0.2 and up, and name
+// themselves as the chat program in the second field of their identity.
+inline constexpr double kLowestChatProtocolVersion = 0.2;
+inline constexpr char kChatSoftwareName[] = "Pelion_Client";
 
 // The network's clock is Japan time, whatever the machine's zone.
 QDateTime ProtocolTimeNow();
