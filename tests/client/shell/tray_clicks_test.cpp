@@ -1,3 +1,4 @@
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -22,7 +23,7 @@ struct Recorder {
   }
 };
 
-Settings With(std::initializer_list<quint8 Settings::*> on) {
+Settings With(const std::vector<quint8 Settings::*>& on) {
   Settings s;
   s.UQuake_TrayLeftC = s.UQuake_TrayLeftDC = s.UQuake_TrayCenterC = s.UQuake_TrayCenterDC = s.UQuake_TrayRightDC = 0;
   for (auto field : on) s.*field = 1;
@@ -31,7 +32,7 @@ Settings With(std::initializer_list<quint8 Settings::*> on) {
 
 struct ClickCase {
   const char* name;
-  std::initializer_list<quint8 Settings::*> on;
+  std::vector<quint8 Settings::*> on;
   std::vector<int> messages;
   QStringList calls;
 };
