@@ -74,7 +74,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
       ctx_.WriteLog(QStringLiteral("プロトコルバージョンを通知します"), kLogDetail);
       ctx_.SetStatus(QStringLiteral("サーバーと通信しています..."), kLogProgress);
       if (purpose == kPurposeJoin) ctx_.ShowConnection(ConnectionState::Exchanging, QStringLiteral("サーバーと通信中です..."));
-      Send(QStringLiteral("131 1 ") + profile_.identity);
+      Send(Line(kReqVersion, profile_.identity));
       if (events_.greeted) events_.greeted(purpose);
       break;
 
@@ -94,7 +94,7 @@ void JoinSequence::Dispatch(int code, const QStringList& args) {
           ctx_.SetStatus(QStringLiteral("参加終了を通知しています..."), kLogProgress);
           ctx_.WriteLog(QStringLiteral("参加終了を行います"), kLogProgress);
           ctx_.ShowConnection(ConnectionState::Exchanging, QStringLiteral("切断処理中..."));
-          Send(QStringLiteral("128 1 %1:%2").arg(net.ownPeerId).arg(net.key.privateKey));
+          Send(Line(kReqLeave, QStringLiteral("%1:%2").arg(net.ownPeerId).arg(net.key.privateKey)));
         }
       } else {
         Send(Line(kReqVersionRefused, QString::fromLatin1(kIncompatibleText)));
