@@ -31,6 +31,10 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kUpdaterTitle = QStringLiteral("Orvalis for Peer アップデータ");
 const QString kUpdaterClass = QStringLiteral("OrvaUpdaterWindow");
+// Main timer ticks between two echoes, and the links below which the next
+// tick echoes at once.
+constexpr qint32 kEchoTicks = 10;
+constexpr qint32 kFewPeers = 2;
 }  // namespace
 
 QString ClientNode::ProgramTitle() {
@@ -70,7 +74,7 @@ bool ClientNode::ShowBox(const QString& text, int icon, bool yesNo, bool default
 void ClientNode::Startup() {
   Log& log = ctx_.log;
   // 1. Tray icon.
-  if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(1, QStringLiteral("接続されていません。"));
+  if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(kPictureNotConnected, QStringLiteral("接続されていません。"));
 
   // 2.1 Title.
   log.WriteLog(ProgramTitle(), kLogProgress);
@@ -230,8 +234,8 @@ void ClientNode::MainTimerTick() {
   if (hooks_.sendToPeers) hooks_.sendToPeers(Line(kPeerKeepAlive));
   LifecycleState& life = ctx_.life;
   if (Joined()) life.tickCount += 1;
-  if (Joined() && (KeyExpired() || ctx_.net.connectedPeers < 2)) life.tickCount = 10;
-  if (life.tickCount >= 10) {
+  if (Joined() && (KeyExpired() || ctx_.net.connectedPeers < kFewPeers)) life.tickCount = kEchoTicks;
+  if (life.tickCount >= kEchoTicks) {
     if (hooks_.connectServer) hooks_.connectServer(kPurposeEcho);
     life.tickCount = 0;
   }

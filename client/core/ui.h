@@ -22,6 +22,21 @@ class LogView {
   virtual void ShowLogText(const QString& boxText) = 0;
 };
 
+// Tray pictures by index; kKeepPicture leaves the picture as it is.
+enum TrayPicture : int {
+  kKeepPicture = -1,
+  kPictureJoined = 0,
+  kPictureNotConnected = 1,
+  kPictureConnecting = 2,
+  kPictureServerConnected = 3,
+  kPictureExchanging = 4,
+  kPictureJoinStep = 5,
+  kPictureServerUnreachable = 6,
+  kPictureJoinedWithoutLinks = 7,
+  kPictureCutOff = 8,
+};
+constexpr int kTrayPictureCount = 9;
+
 // Tip texts are the line shown under the program title; an empty text
 // leaves the tip as it is.
 class TrayView {

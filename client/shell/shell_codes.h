@@ -3,6 +3,8 @@
 // pictures and the sound codes.
 #include <QString>
 
+#include "client/core/ui.h"
+
 namespace orva::shell {
 
 // Mouse messages of the tray icon, by the numbers the click table takes.
@@ -15,20 +17,9 @@ enum TrayMessage : int {
   kTrayMiddleDouble = 0x209,
 };
 
-// Tray pictures by index; kKeepPicture leaves the picture as it is.
-enum TrayPicture : int {
-  kKeepPicture = -1,
-  kPictureJoined = 0,
-  kPictureNotConnected = 1,
-  kPictureConnecting = 2,
-  kPictureServerConnected = 3,
-  kPictureExchanging = 4,
-  kPictureJoinStep = 5,
-  kPictureServerUnreachable = 6,
-  kPictureJoinedWithoutLinks = 7,
-  kPictureCutOff = 8,
-};
-constexpr int kTrayPictureCount = 9;
+// The tray pictures are the tray interface's own.
+using enum orva::core::TrayPicture;
+using orva::core::kTrayPictureCount;
 
 // Registration attempts before the tray icon is given up, and the wait
 // between two of them.
