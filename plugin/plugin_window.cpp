@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "plugin/chat_view.h"
 #include "plugin/plugin_node.h"
 #include "plugin/plugin_settings.h"
+#include "plugin/splitter_bar.h"
 
 namespace orva::plugin {
 
@@ -32,6 +32,7 @@ constexpr int kRowHeight = 20;
 constexpr int kNoticeHeight = 18;
 constexpr int kSendWidth = 48;
 constexpr int kSplitterBar = 4;
+constexpr int kViewTop = kRowHeight + 2;
 constexpr int kNoticeMs = 5000;
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -93,18 +94,17 @@ PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent),
   indicators_[0]->installEventFilter(this);
   indicators_[0]->setCursor(Qt::PointingHandCursor);
 
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setHandleWidth(kSplitterBar);
-  splitter_->setChildrenCollapsible(false);
-  chatView_ = new orva::plugin::ChatView(splitter_);
-  inputRow_ = new QWidget(splitter_);
-  input_ = new QPlainTextEdit(inputRow_);
+  chatView_ = new orva::plugin::ChatView(this);
+  input_ = new QPlainTextEdit(this);
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   input_->installEventFilter(this);
-  send_ = new QPushButton(QStringLiteral("送信"), inputRow_);
+  send_ = new QPushButton(QStringLiteral("送信"), this);
   send_->setToolTip(QStringLiteral("発言を送信します。Ctrl+Enterキーでボタンを使わず発言することもできます。"));
   connect(send_, &QPushButton::clicked, this, [this] { SendInput(); });
-  inputRow_->installEventFilter(this);
+  inputHeight_ = kDesignInputHeightPx;
+  bar_ = new SplitterBar({chatView_, input_, send_, [this] { return InnerBottom(); }}, this);
+  connect(bar_, &SplitterBar::inputHeightChanged, this, [this](int height) { inputHeight_ = height; });
+  connect(bar_, &SplitterBar::dragFinished, this, [this] { Layout(); });
   PluginSettings& settings = node_.Settings();
   chatView_->BindSettings({&settings.Font_Name, &settings.Font_Size, &settings.Deny_ID, [this] { node_.SaveSettings(); }});
   chatView_->AttachChannelButtons({channels_[0], channels_[1], channels_[2]});
@@ -114,11 +114,6 @@ PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent),
   chatView_->windowHidden = [this] { return !isVisible(); };
   chatView_->newMessageIcon = [this] { SetNewMessageIcon(); };
   chatView_->ResetChatView();
-  splitter_->addWidget(chatView_);
-  splitter_->addWidget(inputRow_);
-  splitter_->setStretchFactor(0, 1);
-  splitter_->setStretchFactor(1, 0);
-  splitter_->setSizes({kDesignHeightPx - kRowHeight - kDesignInputHeightPx, kDesignInputHeightPx});
 
   notice_ = new QLabel(this);
   notice_->setFrameShape(QFrame::Panel);
@@ -200,15 +195,20 @@ void PluginWindow::Layout() {
   for (int i = 0; i < 3; ++i) {
     indicators_[i]->setGeometry(w - 2 - (3 - i) * (kIndicatorWidth + 1), 2, kIndicatorWidth, kRowHeight - 2);
   }
-  const int noticeH = notice_->isVisible() ? kNoticeHeight : 0;
-  const int top = kRowHeight + 2;
-  splitter_->setGeometry(0, top, w, std::max(0, h - top - noticeH));
+  // From the bottom up: the notice strip, the input box with the send
+  // button at its right, the bar just above the input box, and the view
+  // filling the rest.
+  const int bottom = InnerBottom();
+  const int inputTop = std::max(kViewTop + kSplitterBar, bottom - inputHeight_);
+  const int inputH = bottom - inputTop;
   notice_->setGeometry(0, h - kNoticeHeight, w, kNoticeHeight);
-  const int rowW = inputRow_->width();
-  const int rowH = inputRow_->height();
-  input_->setGeometry(0, 0, std::max(0, rowW - kSendWidth - 2), rowH);
-  send_->setGeometry(rowW - kSendWidth, 0, kSendWidth, rowH);
+  input_->setGeometry(0, inputTop, std::max(0, w - kSendWidth - 2), inputH);
+  send_->setGeometry(w - kSendWidth, inputTop, kSendWidth, inputH);
+  bar_->setGeometry(0, inputTop - kSplitterBar, w, kSplitterBar);
+  chatView_->setGeometry(0, kViewTop, w, inputTop - kSplitterBar - kViewTop);
 }
+
+int PluginWindow::InnerBottom() const { return height() - (notice_->isHidden() ? 0 : kNoticeHeight); }
 
 void PluginWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -228,7 +228,6 @@ bool PluginWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == inputRow_ && event->type() == QEvent::Resize) Layout();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -331,9 +330,7 @@ void PluginWindow::ApplyPlacement(const Placement& p) {
     move(Px(p.left), Px(p.top));
     resize(std::max(Px(p.width), minimumWidth()), std::max(Px(p.height), minimumHeight()));
   }
-  const int inputH = std::max(Px(p.inputHeight), 16);
-  const int total = splitter_->height();
-  splitter_->setSizes({std::max(total - inputH, 1), inputH});
+  inputHeight_ = std::max(Px(p.inputHeight), 1);
   Layout();
 }
 
@@ -345,7 +342,7 @@ PluginScreen::Placement PluginWindow::ReadPlacement() {
   p.top = Twips(y());
   p.width = Twips(width());
   p.height = Twips(height());
-  p.inputHeight = Twips(inputRow_->height());
+  p.inputHeight = Twips(input_->height());
   return p;
 }
 
