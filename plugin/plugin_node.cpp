@@ -7,6 +7,8 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "client/plugins/plugin_link.h"
+#include "client/shell/connection_tray.h"
+#include "client/shell/shell_codes.h"
 #include "client/signed/built_in_keys.h"
 #include "client/signed/signed_data.h"
 #include "platform/instance_lock.h"
@@ -24,6 +26,9 @@ using orva::network::ChatNetworkProfile;
 using orva::signing::ChatServerKeys;
 using orva::platform::InstanceLock;
 using orva::protocol::kEnding;
+using orva::shell::kKeepPicture;
+using orva::shell::kPictureJoinedWithoutLinks;
+using orva::shell::kPictureNotConnected;
 using orva::protocol::kLeavingOnExit;
 using orva::protocol::kLogDetail;
 using orva::protocol::kLogProgress;
@@ -49,8 +54,6 @@ constexpr int kMainTimerMs = 60000;
 // expired key or fewer than kFewPeers links the refresh comes at once.
 constexpr qint32 kRefreshTicks = 10;
 constexpr qint32 kFewPeers = 2;
-// SetTray: leave the icon as it is.
-constexpr int kKeepIcon = -1;
 
 }  // namespace
 
@@ -102,6 +105,9 @@ void PluginNode::WireNetwork() {
   relay_->SetItemHandler(kPassOnAlso, passOn);
   for (int code = kPassOnFirst; code <= kPassOnLast; ++code) relay_->SetItemHandler(code, passOn);
   WireChat();
+  // The tray follows the network layer's connection states as the client's
+  // does; the window turns the pictures into its own icons.
+  orva::shell::InstallConnectionTray(ctx_);
 
   orva::network::SequenceEvents& events = server_->Sequence().Events();
   events.totalPeers = [this](qint32) { UpdateTitle(); };
@@ -115,14 +121,14 @@ void PluginNode::WireNetwork() {
       screen_->ShowNotice(QStringLiteral("接続しました。"));
       if (ctx_.net.connectedPeers == 0) {
         screen_->SetConnectionState(ConnectionState::NoPeer);
-        SetTray(kIconNotJoined, QString());
+        SetTray(kPictureJoinedWithoutLinks, QString());
       } else {
         screen_->SetConnectionState(ConnectionState::Joined);
       }
       UpdateTitle();
     } else if (purpose == kPurposeLeave) {
       screen_->ShowNotice(QStringLiteral("切断しました。"));
-      SetTray(kIconNotJoined, QString());
+      SetTray(kPictureNotConnected, QString());
       screen_->SetConnectionState(ConnectionState::Left);
       UpdateTitle();
     }
@@ -163,9 +169,9 @@ void PluginNode::SetChatItemHandler(PeerRelay::ItemHandler handler) {
   relay_->SetItemHandler(kChatItem, std::move(handler));
 }
 
-void PluginNode::SetTray(int icon, const QString& tip) {
+void PluginNode::SetTray(int picture, const QString& tip) {
   if (!ctx_.ui.tray) return;
-  if (icon >= 0) ctx_.ui.tray->SetIcon(icon);
+  if (picture != kKeepPicture) ctx_.ui.tray->SetIcon(picture);
   if (!tip.isEmpty()) ctx_.ui.tray->SetToolTip(tip);
 }
 
@@ -197,7 +203,7 @@ void PluginNode::UpdatePosting() {
 
 void PluginNode::Startup() {
   // 1. Tray icon.
-  if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(kIconNotJoined, QStringLiteral("接続されていません。"));
+  if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(kPictureNotConnected, QStringLiteral("接続されていません。"));
   // 2. Identity; one copy per folder.
   ctx_.WriteLog(IdentityHead(), kLogProgress);
   if (options_.singleInstance) {
@@ -300,10 +306,10 @@ void PluginNode::MainTimerTick() {
   if (life.joinRetryPending == 1 && !Joined()) server_->ConnectServer(kPurposeJoin);
   if (ended_ || !Joined()) return;
   if (screen_) screen_->SetConnectionState(ConnectionState::Joined);
-  SetTray(kKeepIcon, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
+  SetTray(kKeepPicture, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
   UpdatePosting();
   if (ctx_.net.connectedPeers == 0) {
-    SetTray(kIconNotJoined, QString());
+    SetTray(kPictureJoinedWithoutLinks, QString());
     if (screen_) screen_->SetConnectionState(ConnectionState::NoPeer);
   }
 }

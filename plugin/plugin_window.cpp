@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +17,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "client/core/icons.h"
+#include "client/shell/shell_codes.h"
 #include "plugin/chat_view.h"
 #include "plugin/plugin_node.h"
 #include "plugin/plugin_settings.h"
@@ -37,36 +38,18 @@ constexpr int kNoticeMs = 5000;
 const QString kCrLf = QStringLiteral("\r\n");
 
 int Px(int twips) { return twips / kTwipsPerPixel; }
+
+// The plugin's icon for one of the client's tray pictures.
+int IconOfPicture(int picture) { return picture == orva::shell::kPictureJoined ? kIconJoined : kIconNotJoined; }
 int Twips(int px) { return px * kTwipsPerPixel; }
 
 }  // namespace
 
-QIcon PluginWindow::TrayIcon(int index) {
-  // 0 joined (green), 1 not joined or connecting (grey), 2 new message
-  // while hidden (orange): a speech bubble in the state's colour.
-  const QColor colours[] = {QColor(0x2e, 0x9d, 0x4c), QColor(0x8a, 0x8a, 0x8a), QColor(0xf0, 0x8c, 0x1e)};
-  QIcon icon;
-  for (int size : {16, 32}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size / 16.0;
-    p.setPen(QPen(Qt::black, s * 0.8));
-    p.setBrush(colours[std::clamp(index, 0, 2)]);
-    p.drawRoundedRect(QRectF(1 * s, 2 * s, 14 * s, 9 * s), 3 * s, 3 * s);
-    const QPointF tail[] = {{4 * s, 10.5 * s}, {4 * s, 14.5 * s}, {8 * s, 10.5 * s}};
-    p.drawPolygon(tail, 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF((4.5 + 3.5 * i) * s, 6.5 * s), 1.1 * s, 1.1 * s);
-    icon.addPixmap(pm);
-  }
-  return icon;
-}
+QIcon PluginWindow::TrayIcon(int index) { return orva::core::LoadPluginTrayIcon(index); }
 
 PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent), node_(node) {
   setObjectName(QStringLiteral("PelionMain"));
+  setWindowIcon(orva::core::LoadPluginProgramIcon());
   resize(kDesignWidthPx, kDesignHeightPx);
   setMinimumSize(200, 120);
 
@@ -385,7 +368,7 @@ void PluginWindow::ShowTrayIcon(int index) {
 }
 
 bool PluginWindow::AddIcon(int icon, const QString& toolTip) {
-  trayIcon_ = icon == 0 ? kIconJoined : kIconNotJoined;
+  trayIcon_ = IconOfPicture(icon);
   if (!toolTip.isEmpty()) trayTip_ = TipText(toolTip);
   trayShown_ = true;
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
@@ -405,7 +388,7 @@ bool PluginWindow::AddIcon(int icon, const QString& toolTip) {
 void PluginWindow::SetIcon(int icon) {
   // Icon 2 stays until the window is shown again.
   if (trayIcon_ == kIconNewMessage) return;
-  ShowTrayIcon(icon == 0 ? kIconJoined : kIconNotJoined);
+  ShowTrayIcon(IconOfPicture(icon));
 }
 
 void PluginWindow::SetNewMessageIcon() {

@@ -72,8 +72,8 @@ class PluginWindow : public QWidget,
   Placement ReadPlacement() override;
   void Close() override;
 
-  // TrayView: the shared network code asks for the client's icons; the
-  // plugin shows icon 0 for "joined" and icon 1 for everything else.
+  // TrayView: asked for the client's tray pictures; the plugin shows icon
+  // 0 for the joined picture and icon 1 for every other.
   bool AddIcon(int icon, const QString& toolTip) override;
   void SetIcon(int icon) override;
   void SetToolTip(const QString& toolTip) override;
