@@ -6,10 +6,12 @@
 
 #include <optional>
 
+#include "protocol/codes.h"
+
 namespace orva::plugin {
 
 // Code of a chat item on the chat network.
-constexpr int kChatItemCode = 551;
+constexpr int kChatItemCode = orva::protocol::kPeerChatItem;
 // Fields of a chat item: data signature, data expiry, public key, key
 // signature, key expiry, body.
 constexpr int kChatItemFields = 6;

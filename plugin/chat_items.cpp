@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "protocol/codes.h"
 #include "protocol/wire.h"
 
 namespace orva::plugin {
 
 using orva::core::PeerKey;
 using orva::signing::ExpiryTextError;
+using orva::protocol::kLogDetail;
+using orva::protocol::kLogUnexpected;
 using orva::protocol::WriteWireDate;
 using orva::signing::PeerCheckLevels;
 
@@ -15,7 +18,6 @@ namespace {
 
 const QString kErrorHead = QStringLiteral("ピアデータ処理中エラー：");
 constexpr int kErrSubscript = 9;
-constexpr int kLevelError = 4;
 
 // Seconds between the whole seconds of two times.
 qint64 CalendarSeconds(const QDateTime& from, const QDateTime& to) {
@@ -72,9 +74,10 @@ bool ChatItems::PostChat(const QString& input, int channel) {
   // An unusable own region code is logged; the post still goes out.
   AddChatLine(ChannelName(std::clamp(channel, 0, kChannelCount - 1)), QString::number(area), key.publicKey, encoded);
 
-  const QString line = QStringLiteral("%1 1 ").arg(kChatItemCode) + signature + QLatin1Char(':') + dataExpiry +
-                       QLatin1Char(':') + key.publicKey + QLatin1Char(':') + key.signature + QLatin1Char(':') +
-                       WriteWireDate(key.expiry) + QLatin1Char(':') + body;
+  const QString line =
+      orva::protocol::Line(kChatItemCode, signature + QLatin1Char(':') + dataExpiry + QLatin1Char(':') + key.publicKey +
+                                              QLatin1Char(':') + key.signature + QLatin1Char(':') +
+                                              WriteWireDate(key.expiry) + QLatin1Char(':') + body);
   if (hooks_.sendToAll) hooks_.sendToAll(line);
   return true;
 }
@@ -82,7 +85,7 @@ bool ChatItems::PostChat(const QString& input, int channel) {
 bool ChatItems::AcceptChatItem(const QStringList& f) {
   if (f.size() != kChatItemFields) return false;
   if (Remembered(f[0])) return false;
-  ctx_.WriteLog(QStringLiteral("BBS重複チェックは正常です"), 0);
+  ctx_.WriteLog(QStringLiteral("BBS重複チェックは正常です"), kLogDetail);
   if (!RateCheck(f[2])) return false;
   Remember(f[0]);
   try {
@@ -134,7 +137,7 @@ bool ChatItems::RateCheck(const QString& publicKey) {
   for (RateEntry& e : rates_) {
     if (e.key != publicKey) continue;
     if (e.rejections >= kShutOutRefusals) {
-      ctx_.WriteLog(QStringLiteral("連投が規制値に達しています"), 0);
+      ctx_.WriteLog(QStringLiteral("連投が規制値に達しています"), kLogDetail);
       return false;
     }
     const qint64 elapsed = CalendarSeconds(e.time, now);
@@ -144,7 +147,7 @@ bool ChatItems::RateCheck(const QString& publicKey) {
       return true;
     }
     ++e.rejections;
-    ctx_.WriteLog(QString::number(elapsed) + QStringLiteral("=連投されています"), 0);
+    ctx_.WriteLog(QString::number(elapsed) + QStringLiteral("=連投されています"), kLogDetail);
     return false;
   }
   rates_.push_front(RateEntry{publicKey, now, 0});
@@ -153,7 +156,7 @@ bool ChatItems::RateCheck(const QString& publicKey) {
 }
 
 void ChatItems::LogError(int number, const QString& description) {
-  ctx_.WriteLog(kErrorHead + QStringLiteral("%1 %2").arg(number).arg(description), kLevelError);
+  ctx_.WriteLog(kErrorHead + QStringLiteral("%1 %2").arg(number).arg(description), kLogUnexpected);
 }
 
 }  // namespace orva::plugin

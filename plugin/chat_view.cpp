@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -231,15 +232,21 @@ void ChatView::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
+std::unique_ptr<QMenu> ChatView::MakeDoubleClickMenu() {
+  const QString id = IdNearCurrentSelection();
+  if (id.isEmpty()) return nullptr;
+  auto menu = std::make_unique<QMenu>(this);
+  menu->addAction(DenyEntryCaption(id), this, [this, id] { OpenDenyDialog(id); });
+  return menu;
+}
+
 void ChatView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTextEdit::mouseDoubleClickEvent(event);
-  const QString id = IdNearCurrentSelection();
-  if (id.isEmpty()) return;
+  QMenu* menu = MakeDoubleClickMenu().release();
+  if (!menu) return;
   BringToFront();
-  auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(DenyEntryCaption(id), this, [this, id] { OpenDenyDialog(id); });
-  menu->popup(QCursor::pos());
+  menu->popup(event->globalPosition().toPoint());
 }
 
 DenyDialog* ChatView::OpenDenyDialog(const QString& id) {

@@ -103,6 +103,9 @@ class ChatView : public QTextEdit, public ChatSurface {
   QString IdNearCurrentSelection() const;
   // The right-click menu as it would pop up now (the caller owns it).
   std::unique_ptr<QMenu> MakeContextMenu();
+  // The double-click menu as it would pop up now: the deny entry alone, or
+  // none without an ID near the selection.
+  std::unique_ptr<QMenu> MakeDoubleClickMenu();
   // Opens the deny dialog (empty `id`: without an ID).
   DenyDialog* OpenDenyDialog(const QString& id);
   void ChangeFont();

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   QObject::connect(&node, &orva::plugin::PluginNode::ended, app.get(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
   orva::platform::OnTerminationSignal([&node] {
-    if (node.Context().life.quitState != 0) node.ClientGone();
+    if (node.Context().life.quitState != orva::protocol::kRunning) node.ClientGone();
     else node.CloseRequested(false);
   });
 

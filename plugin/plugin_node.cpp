@@ -7,10 +7,13 @@
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
 #include "client/plugins/plugin_link.h"
+#include "client/shell/connection_tray.h"
+#include "client/shell/shell_codes.h"
 #include "client/signed/built_in_keys.h"
 #include "client/signed/signed_data.h"
 #include "platform/instance_lock.h"
 #include "platform/timing.h"
+#include "protocol/codes.h"
 #include "protocol/wire.h"
 #include "plugin/chat_view.h"
 
@@ -22,6 +25,13 @@ using orva::core::BoxIcon;
 using orva::network::ChatNetworkProfile;
 using orva::signing::ChatServerKeys;
 using orva::platform::InstanceLock;
+using orva::protocol::kEnding;
+using orva::shell::kKeepPicture;
+using orva::shell::kPictureJoinedWithoutLinks;
+using orva::shell::kPictureNotConnected;
+using orva::protocol::kLeavingOnExit;
+using orva::protocol::kLogDetail;
+using orva::protocol::kLogProgress;
 using orva::protocol::kPurposeEcho;
 using orva::protocol::kPurposeJoin;
 using orva::protocol::kPurposeLeave;
@@ -40,6 +50,10 @@ constexpr int kPassOnLast = 569;
 constexpr int kPassOnAlso = 550;
 
 constexpr int kMainTimerMs = 60000;
+// Main-timer ticks between refreshes with the server while joined; with an
+// expired key or fewer than kFewPeers links the refresh comes at once.
+constexpr qint32 kRefreshTicks = 10;
+constexpr qint32 kFewPeers = 2;
 
 }  // namespace
 
@@ -59,7 +73,7 @@ PluginNode::PluginNode(PluginOptions options, QObject* parent)
   ctx_.programFolder = options_.programFolder;
   if (!ctx_.programFolder.endsWith(QLatin1Char('/'))) ctx_.programFolder += QLatin1Char('/');
   // The plugin logs entries of level 1 and above, whatever happens.
-  ctx_.log.SetLevel(1);
+  ctx_.log.SetLevel(kLogProgress);
   // The client's port mapping setting plays no part: the plugin maps once
   // at start-up through its own mapper.
   ctx_.settings.Use_UPnP = 0;
@@ -70,7 +84,7 @@ PluginNode::PluginNode(PluginOptions options, QObject* parent)
 
 PluginNode::~PluginNode() {
   mainTimer_.stop();
-  ctx_.life.quitState = 1;
+  ctx_.life.quitState = kEnding;
 }
 
 void PluginNode::WireNetwork() {
@@ -91,6 +105,9 @@ void PluginNode::WireNetwork() {
   relay_->SetItemHandler(kPassOnAlso, passOn);
   for (int code = kPassOnFirst; code <= kPassOnLast; ++code) relay_->SetItemHandler(code, passOn);
   WireChat();
+  // The tray follows the network layer's connection states as the client's
+  // does; the window turns the pictures into its own icons.
+  orva::shell::InstallConnectionTray(ctx_);
 
   orva::network::SequenceEvents& events = server_->Sequence().Events();
   events.totalPeers = [this](qint32) { UpdateTitle(); };
@@ -104,14 +121,14 @@ void PluginNode::WireNetwork() {
       screen_->ShowNotice(QStringLiteral("接続しました。"));
       if (ctx_.net.connectedPeers == 0) {
         screen_->SetConnectionState(ConnectionState::NoPeer);
-        SetTray(kIconNotJoined, QString());
+        SetTray(kPictureJoinedWithoutLinks, QString());
       } else {
         screen_->SetConnectionState(ConnectionState::Joined);
       }
       UpdateTitle();
     } else if (purpose == kPurposeLeave) {
       screen_->ShowNotice(QStringLiteral("切断しました。"));
-      SetTray(kIconNotJoined, QString());
+      SetTray(kPictureNotConnected, QString());
       screen_->SetConnectionState(ConnectionState::Left);
       UpdateTitle();
     }
@@ -152,9 +169,9 @@ void PluginNode::SetChatItemHandler(PeerRelay::ItemHandler handler) {
   relay_->SetItemHandler(kChatItem, std::move(handler));
 }
 
-void PluginNode::SetTray(int icon, const QString& tip) {
+void PluginNode::SetTray(int picture, const QString& tip) {
   if (!ctx_.ui.tray) return;
-  if (icon >= 0) ctx_.ui.tray->SetIcon(icon);
+  if (picture != kKeepPicture) ctx_.ui.tray->SetIcon(picture);
   if (!tip.isEmpty()) ctx_.ui.tray->SetToolTip(tip);
 }
 
@@ -186,9 +203,9 @@ void PluginNode::UpdatePosting() {
 
 void PluginNode::Startup() {
   // 1. Tray icon.
-  if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(kIconNotJoined, QStringLiteral("接続されていません。"));
+  if (ctx_.ui.tray) ctx_.ui.tray->AddIcon(kPictureNotConnected, QStringLiteral("接続されていません。"));
   // 2. Identity; one copy per folder.
-  ctx_.WriteLog(IdentityHead(), 1);
+  ctx_.WriteLog(IdentityHead(), kLogProgress);
   if (options_.singleInstance) {
     lock_ = std::make_unique<InstanceLock>(QStringLiteral("Pelion_Client"), ctx_.programFolder);
     if (!lock_->TryAcquire()) {
@@ -219,8 +236,8 @@ void PluginNode::Startup() {
   }
   peers_->CreateSlots();
   UpdateTitle();
-  ctx_.WriteLog(QStringLiteral("各種初期化完了"), 0);
-  ctx_.SetStatus(QStringLiteral("初期化が完了しました。"), 1);
+  ctx_.WriteLog(QStringLiteral("各種初期化完了"), kLogDetail);
+  ctx_.SetStatus(QStringLiteral("初期化が完了しました。"), kLogProgress);
 
   // 4. The client's plugin port.
   if (options_.pluginPort) {
@@ -260,13 +277,13 @@ void PluginNode::RunUpnp() {
   upnpOutcome_ = mapper_->MapOnce(port, kUpnpDescription);
   switch (upnpOutcome_) {
     case PortMapper::kMapped:
-      ctx_.WriteLog(QStringLiteral("UPnPデバイスのポートを開放しました。"), 1);
+      ctx_.WriteLog(QStringLiteral("UPnPデバイスのポートを開放しました。"), kLogProgress);
       break;
     case PortMapper::kMappingFailed:
-      ctx_.WriteLog(QStringLiteral("UPnPデバイスのポート開放に失敗しました。"), 1);
+      ctx_.WriteLog(QStringLiteral("UPnPデバイスのポート開放に失敗しました。"), kLogProgress);
       break;
     default:
-      ctx_.WriteLog(QStringLiteral("UPnPデバイスが見つかりませんでした。"), 1);
+      ctx_.WriteLog(QStringLiteral("UPnPデバイスが見つかりませんでした。"), kLogProgress);
       break;
   }
   // A router that refused the mapping was still found.
@@ -280,8 +297,8 @@ void PluginNode::MainTimerTick() {
   orva::core::LifecycleState& life = ctx_.life;
   const bool expired = !ctx_.net.key.expiry.isValid() || ctx_.net.key.expiry < ctx_.ProtocolNow();
   if (Joined()) life.tickCount += 1;
-  if (Joined() && (expired || ctx_.net.connectedPeers < 2)) life.tickCount = 10;
-  if (life.tickCount >= 10) {
+  if (Joined() && (expired || ctx_.net.connectedPeers < kFewPeers)) life.tickCount = kRefreshTicks;
+  if (life.tickCount >= kRefreshTicks) {
     server_->ConnectServer(kPurposeEcho);
     life.tickCount = 0;
   }
@@ -289,10 +306,10 @@ void PluginNode::MainTimerTick() {
   if (life.joinRetryPending == 1 && !Joined()) server_->ConnectServer(kPurposeJoin);
   if (ended_ || !Joined()) return;
   if (screen_) screen_->SetConnectionState(ConnectionState::Joined);
-  SetTray(-1, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
+  SetTray(kKeepPicture, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
   UpdatePosting();
   if (ctx_.net.connectedPeers == 0) {
-    SetTray(kIconNotJoined, QString());
+    SetTray(kPictureJoinedWithoutLinks, QString());
     if (screen_) screen_->SetConnectionState(ConnectionState::NoPeer);
   }
 }
@@ -336,7 +353,7 @@ void PluginNode::Shutdown() {
     SaveSettings();
     // 2. Leave, with a bound on the wait for a server that never answers.
     if (Joined()) {
-      ctx_.life.quitState = 2;
+      ctx_.life.quitState = kLeavingOnExit;
       server_->ConnectServer(kPurposeLeave);
       const quint32 start = TickCount();
       while (Joined() && !ended_ && static_cast<int>(TickCount() - start) < options_.leaveWaitLimitMs)
@@ -353,14 +370,14 @@ void PluginNode::Shutdown() {
 
 void PluginNode::ClientGone() {
   if (ended_) return;
-  ctx_.WriteLog(QStringLiteral("クライアントとの接続が切れました"), 1);
+  ctx_.WriteLog(QStringLiteral("クライアントとの接続が切れました"), kLogProgress);
   End();
 }
 
 void PluginNode::End() {
   if (ended_) return;
   ended_ = true;
-  ctx_.life.quitState = 1;
+  ctx_.life.quitState = kEnding;
   mainTimer_.stop();
   server_->CloseServerSocket();
   peers_->CloseAllPeers();

@@ -129,7 +129,8 @@ class PluginNode : public QObject {
   void WireChat();
   void UpdateTitle();
   void UpdatePosting();
-  void SetTray(int icon, const QString& tip);
+  // A tray picture (kKeepPicture keeps it) and tip (empty keeps it).
+  void SetTray(int picture, const QString& tip);
   void End();
 
   PluginOptions options_;

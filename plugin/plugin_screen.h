@@ -9,7 +9,9 @@ namespace orva::plugin {
 // States of the "接続" indicator.
 enum class ConnectionState { Joining = 1, Joined = 2, NoPeer = 3, Left = 4, ServerUnreachable = 5 };
 
-// Tray icons of the plugin.
+// Tray icons of the plugin. The tray interface is asked for the client's
+// tray pictures (orva::shell::TrayPicture); the window shows the joined
+// picture as icon 0 and every other as icon 1.
 enum PluginTrayIcon : int { kIconJoined = 0, kIconNotJoined = 1, kIconNewMessage = 2 };
 
 class PluginScreen {

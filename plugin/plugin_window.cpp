@@ -9,19 +9,20 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QTimer>
 
+#include "client/core/icons.h"
+#include "client/shell/shell_codes.h"
 #include "plugin/chat_view.h"
 #include "plugin/plugin_node.h"
 #include "plugin/plugin_settings.h"
+#include "plugin/splitter_bar.h"
 
 namespace orva::plugin {
 
@@ -32,40 +33,23 @@ constexpr int kRowHeight = 20;
 constexpr int kNoticeHeight = 18;
 constexpr int kSendWidth = 48;
 constexpr int kSplitterBar = 4;
+constexpr int kViewTop = kRowHeight + 2;
 constexpr int kNoticeMs = 5000;
 const QString kCrLf = QStringLiteral("\r\n");
 
 int Px(int twips) { return twips / kTwipsPerPixel; }
+
+// The plugin's icon for one of the client's tray pictures.
+int IconOfPicture(int picture) { return picture == orva::shell::kPictureJoined ? kIconJoined : kIconNotJoined; }
 int Twips(int px) { return px * kTwipsPerPixel; }
 
 }  // namespace
 
-QIcon PluginWindow::TrayIcon(int index) {
-  // 0 joined (green), 1 not joined or connecting (grey), 2 new message
-  // while hidden (orange): a speech bubble in the state's colour.
-  const QColor colours[] = {QColor(0x2e, 0x9d, 0x4c), QColor(0x8a, 0x8a, 0x8a), QColor(0xf0, 0x8c, 0x1e)};
-  QIcon icon;
-  for (int size : {16, 32}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size / 16.0;
-    p.setPen(QPen(Qt::black, s * 0.8));
-    p.setBrush(colours[std::clamp(index, 0, 2)]);
-    p.drawRoundedRect(QRectF(1 * s, 2 * s, 14 * s, 9 * s), 3 * s, 3 * s);
-    const QPointF tail[] = {{4 * s, 10.5 * s}, {4 * s, 14.5 * s}, {8 * s, 10.5 * s}};
-    p.drawPolygon(tail, 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF((4.5 + 3.5 * i) * s, 6.5 * s), 1.1 * s, 1.1 * s);
-    icon.addPixmap(pm);
-  }
-  return icon;
-}
+QIcon PluginWindow::TrayIcon(int index) { return orva::core::LoadPluginTrayIcon(index); }
 
 PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent), node_(node) {
   setObjectName(QStringLiteral("PelionMain"));
+  setWindowIcon(orva::core::LoadPluginProgramIcon());
   resize(kDesignWidthPx, kDesignHeightPx);
   setMinimumSize(200, 120);
 
@@ -93,18 +77,17 @@ PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent),
   indicators_[0]->installEventFilter(this);
   indicators_[0]->setCursor(Qt::PointingHandCursor);
 
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setHandleWidth(kSplitterBar);
-  splitter_->setChildrenCollapsible(false);
-  chatView_ = new orva::plugin::ChatView(splitter_);
-  inputRow_ = new QWidget(splitter_);
-  input_ = new QPlainTextEdit(inputRow_);
+  chatView_ = new orva::plugin::ChatView(this);
+  input_ = new QPlainTextEdit(this);
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   input_->installEventFilter(this);
-  send_ = new QPushButton(QStringLiteral("送信"), inputRow_);
+  send_ = new QPushButton(QStringLiteral("送信"), this);
   send_->setToolTip(QStringLiteral("発言を送信します。Ctrl+Enterキーでボタンを使わず発言することもできます。"));
   connect(send_, &QPushButton::clicked, this, [this] { SendInput(); });
-  inputRow_->installEventFilter(this);
+  inputHeight_ = kDesignInputHeightPx;
+  bar_ = new SplitterBar({chatView_, input_, send_, [this] { return InnerBottom(); }}, this);
+  connect(bar_, &SplitterBar::inputHeightChanged, this, [this](int height) { inputHeight_ = height; });
+  connect(bar_, &SplitterBar::dragFinished, this, [this] { Layout(); });
   PluginSettings& settings = node_.Settings();
   chatView_->BindSettings({&settings.Font_Name, &settings.Font_Size, &settings.Deny_ID, [this] { node_.SaveSettings(); }});
   chatView_->AttachChannelButtons({channels_[0], channels_[1], channels_[2]});
@@ -114,11 +97,6 @@ PluginWindow::PluginWindow(PluginNode& node, QWidget* parent) : QWidget(parent),
   chatView_->windowHidden = [this] { return !isVisible(); };
   chatView_->newMessageIcon = [this] { SetNewMessageIcon(); };
   chatView_->ResetChatView();
-  splitter_->addWidget(chatView_);
-  splitter_->addWidget(inputRow_);
-  splitter_->setStretchFactor(0, 1);
-  splitter_->setStretchFactor(1, 0);
-  splitter_->setSizes({kDesignHeightPx - kRowHeight - kDesignInputHeightPx, kDesignInputHeightPx});
 
   notice_ = new QLabel(this);
   notice_->setFrameShape(QFrame::Panel);
@@ -200,15 +178,20 @@ void PluginWindow::Layout() {
   for (int i = 0; i < 3; ++i) {
     indicators_[i]->setGeometry(w - 2 - (3 - i) * (kIndicatorWidth + 1), 2, kIndicatorWidth, kRowHeight - 2);
   }
-  const int noticeH = notice_->isVisible() ? kNoticeHeight : 0;
-  const int top = kRowHeight + 2;
-  splitter_->setGeometry(0, top, w, std::max(0, h - top - noticeH));
+  // From the bottom up: the notice strip, the input box with the send
+  // button at its right, the bar just above the input box, and the view
+  // filling the rest.
+  const int bottom = InnerBottom();
+  const int inputTop = std::max(kViewTop + kSplitterBar, bottom - inputHeight_);
+  const int inputH = bottom - inputTop;
   notice_->setGeometry(0, h - kNoticeHeight, w, kNoticeHeight);
-  const int rowW = inputRow_->width();
-  const int rowH = inputRow_->height();
-  input_->setGeometry(0, 0, std::max(0, rowW - kSendWidth - 2), rowH);
-  send_->setGeometry(rowW - kSendWidth, 0, kSendWidth, rowH);
+  input_->setGeometry(0, inputTop, std::max(0, w - kSendWidth - 2), inputH);
+  send_->setGeometry(w - kSendWidth, inputTop, kSendWidth, inputH);
+  bar_->setGeometry(0, inputTop - kSplitterBar, w, kSplitterBar);
+  chatView_->setGeometry(0, kViewTop, w, inputTop - kSplitterBar - kViewTop);
 }
+
+int PluginWindow::InnerBottom() const { return height() - (notice_->isHidden() ? 0 : kNoticeHeight); }
 
 void PluginWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -228,7 +211,6 @@ bool PluginWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == inputRow_ && event->type() == QEvent::Resize) Layout();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -331,9 +313,7 @@ void PluginWindow::ApplyPlacement(const Placement& p) {
     move(Px(p.left), Px(p.top));
     resize(std::max(Px(p.width), minimumWidth()), std::max(Px(p.height), minimumHeight()));
   }
-  const int inputH = std::max(Px(p.inputHeight), 16);
-  const int total = splitter_->height();
-  splitter_->setSizes({std::max(total - inputH, 1), inputH});
+  inputHeight_ = std::max(Px(p.inputHeight), 1);
   Layout();
 }
 
@@ -345,7 +325,7 @@ PluginScreen::Placement PluginWindow::ReadPlacement() {
   p.top = Twips(y());
   p.width = Twips(width());
   p.height = Twips(height());
-  p.inputHeight = Twips(inputRow_->height());
+  p.inputHeight = Twips(input_->height());
   return p;
 }
 
@@ -388,7 +368,7 @@ void PluginWindow::ShowTrayIcon(int index) {
 }
 
 bool PluginWindow::AddIcon(int icon, const QString& toolTip) {
-  trayIcon_ = icon == 0 ? kIconJoined : kIconNotJoined;
+  trayIcon_ = IconOfPicture(icon);
   if (!toolTip.isEmpty()) trayTip_ = TipText(toolTip);
   trayShown_ = true;
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
@@ -408,7 +388,7 @@ bool PluginWindow::AddIcon(int icon, const QString& toolTip) {
 void PluginWindow::SetIcon(int icon) {
   // Icon 2 stays until the window is shown again.
   if (trayIcon_ == kIconNewMessage) return;
-  ShowTrayIcon(icon == 0 ? kIconJoined : kIconNotJoined);
+  ShowTrayIcon(IconOfPicture(icon));
 }
 
 void PluginWindow::SetNewMessageIcon() {

@@ -17,7 +17,6 @@ class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSplitter;
 class QSystemTrayIcon;
 class QTextEdit;
 class QTimer;
@@ -38,6 +37,7 @@ using orva::core::WindowHost;
 
 class ChatView;
 class PluginNode;
+class SplitterBar;
 
 class PluginWindow : public QWidget,
                      public PluginScreen,
@@ -72,8 +72,8 @@ class PluginWindow : public QWidget,
   Placement ReadPlacement() override;
   void Close() override;
 
-  // TrayView: the shared network code asks for the client's icons; the
-  // plugin shows icon 0 for "joined" and icon 1 for everything else.
+  // TrayView: asked for the client's tray pictures; the plugin shows icon
+  // 0 for the joined picture and icon 1 for every other.
   bool AddIcon(int icon, const QString& toolTip) override;
   void SetIcon(int icon) override;
   void SetToolTip(const QString& toolTip) override;
@@ -109,6 +109,7 @@ class PluginWindow : public QWidget,
   QPlainTextEdit* InputBox() const { return input_; }
   orva::plugin::ChatView* ChatView() const { return chatView_; }
   QPushButton* SendButton() const { return send_; }
+  SplitterBar* Splitter() const { return bar_; }
   QString LogText() const;
   static QIcon TrayIcon(int index);
 
@@ -120,6 +121,8 @@ class PluginWindow : public QWidget,
 
  private:
   void Layout();
+  // Bottom of the inner area: above the notice strip while it is shown.
+  int InnerBottom() const;
   void ShowTrayIcon(int index);
   void SetIndicator(QLabel* label, bool grey, bool struck, const QString& toolTip);
   void SendInput();
@@ -128,9 +131,9 @@ class PluginWindow : public QWidget,
   QRadioButton* channels_[3] = {};
   QLabel* indicators_[3] = {};
   orva::plugin::ChatView* chatView_ = nullptr;
-  QSplitter* splitter_ = nullptr;
-  QWidget* inputRow_ = nullptr;
+  SplitterBar* bar_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
+  int inputHeight_ = 0;  // pixels; THeight
   QPushButton* send_ = nullptr;
   QLabel* notice_ = nullptr;
   QTimer* noticeTimer_ = nullptr;

@@ -48,7 +48,8 @@ inline constexpr int kResBusy = 298;
 inline constexpr int kResAddressChanged = 299;
 
 // Relayed items between peers (the integer field is the hop count).
-inline constexpr int kPeerQuake = 551;           // quake bulletin (chat network: chat item)
+inline constexpr int kPeerQuake = 551;           // quake bulletin
+inline constexpr int kPeerChatItem = 551;        // the same code on the chat network: a chat item
 inline constexpr int kPeerTsunami = 552;         // tsunami forecast
 inline constexpr int kPeerUserQuake = 555;       // a user's felt-shaking report
 inline constexpr int kPeerBulletin = 556;        // bulletin-board item

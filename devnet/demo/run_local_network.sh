@@ -8,9 +8,11 @@
 # this script started.
 #
 # The server also serves the chat network on port 5910. The windowed client
-# starts the chat plugin from its Plugin/ folder; two chat peers without a
-# client of their own (--no-plugin-port) run beside the headless clients on
-# 127.0.0.2 and 127.0.0.3, so that the chat network has members.
+# starts the chat plugin from its Plugin/ folder: one user of the chat. Two
+# chat peers without a client of their own (--no-plugin-port) run beside the
+# headless clients: on 127.0.0.2 with its window, the second user, who can
+# chat with the first in all three channels; on 127.0.0.3 without one, a
+# member that only relays.
 #
 # Only one process of a machine can hold the plugin port (TCP 6918): the
 # headless clients run without it (--no-plugin-port), so the windowed client
@@ -98,24 +100,6 @@ for n in 2 3 4; do
   sleep 2
 done
 
-# Settings of one chat plugin folder, written once: the window on screen.
-chat_settings() {  # FOLDER
-  [ -f "$1/Pelion_Client.ini" ] && return 0
-  printf '[Version/バージョン]\r\nSoftware_Version=1.1004\r\n[Connection/接続]\r\nIn_TaskTray=0\r\n' |
-    iconv -f UTF-8 -t CP932 >"$1/Pelion_Client.ini"
-}
-
-# Chat peers: the plugin program in the headless clients' Plugin folders,
-# so that each reads its region from its client's settings.
-for n in 2 3; do
-  mkdir -p "$demo/peer$n/Plugin"
-  chat_settings "$demo/peer$n/Plugin"
-  setsid "$program/Plugin/Pelion_Client" --headless --no-plugin-port --folder "$demo/peer$n/Plugin" \
-    --bind "127.0.0.$n" --servers 127.0.0.1 >"$demo/chat$n.log" 2>&1 &
-  pids+=($!)
-  sleep 1
-done
-
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   n=77
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
@@ -130,13 +114,34 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   fi
   echo "No display found: the windowed client runs on the virtual display $DISPLAY."
 fi
+# Settings of one chat plugin folder, written once: the window on screen
+# at LEFT, TOP (pixels), so that two chat windows do not cover each other.
+chat_settings() {  # FOLDER LEFT TOP
+  [ -f "$1/Pelion_Client.ini" ] && return 0
+  printf '[Version/バージョン]\r\nSoftware_Version=1.1004\r\n[Connection/接続]\r\nIn_TaskTray=0\r\n[Window/ウインドウ]\r\nLeft=%d\r\nTop=%d\r\n' \
+    $(($2 * 15)) $(($3 * 15)) | iconv -f UTF-8 -t CP932 >"$1/Pelion_Client.ini"
+}
+
+# Chat peers: the plugin program in the headless clients' Plugin folders,
+# so that each reads its region from its client's settings; the one on
+# 127.0.0.2 with its window (the second user), the other headless.
+chat_mode=([2]="" [3]="--headless")
+for n in 2 3; do
+  mkdir -p "$demo/peer$n/Plugin"
+  chat_settings "$demo/peer$n/Plugin" 520 100
+  setsid "$program/Plugin/Pelion_Client" ${chat_mode[n]} --no-plugin-port --log-stdout \
+    --folder "$demo/peer$n/Plugin" --bind "127.0.0.$n" --servers 127.0.0.1 >"$demo/chat$n.log" 2>&1 &
+  pids+=($!)
+  sleep 1
+done
+
 mkdir -p "$demo/window/Plugin"
 # The client's folder takes the installed sounds and help pages.
 for d in snd help; do
   [ -e "$demo/window/$d" ] || ln -s "$program/$d" "$demo/window/$d"
 done
 cp -f "$program/Plugin/Pelion_Client" "$demo/window/Plugin/"
-chat_settings "$demo/window/Plugin"
+chat_settings "$demo/window/Plugin" 100 100
 for plugin in "${plugins[@]}"; do cp -f "$plugin" "$demo/window/Plugin/"; done
 # Log level 0: the window's log shows the bulletin's signature check and
 # the quake window being filled.

@@ -23,6 +23,8 @@ namespace {
 constexpr int kAcceptPauseMs = 1000;
 // Descriptors kept free for what the open conversations still need.
 constexpr qint64 kSpareDescriptors = 8;
+// Hop count of an item as it leaves the server.
+constexpr qint64 kFirstHop = 1;
 
 }  // namespace
 
@@ -215,7 +217,7 @@ void NetworkServer::Publish(int code, const QStringList& fields, PublishDone don
 
   result.ok = true;
   result.expiryText = expiry;
-  Deliver(QString::number(code) + QStringLiteral(" 1 ") + *signature + u':' + expiry + u':' + fields.join(u':'),
+  Deliver(RelayLine(code, kFirstHop, *signature + u':' + expiry + u':' + fields.join(u':')),
           result, std::move(done));
 }
 
@@ -345,7 +347,7 @@ void NetworkServer::SendFeltReport(const std::shared_ptr<Swarm>& s) {
       s->result.failures << r.error;
     }
     if (s->running == 0 && s->next >= s->regions.size() && s->done) {
-      s->result.line = QStringLiteral("555 x %1").arg(s->regions.size());
+      s->result.line = QStringLiteral("%1 x %2").arg(kPeerUserQuake).arg(s->regions.size());
       Log(QStringLiteral("felt swarm done: %1 delivery(ies)").arg(s->result.delivered));
       auto done = std::move(s->done);
       s->done = nullptr;
@@ -362,8 +364,9 @@ void NetworkServer::SendFeltReport(const std::shared_ptr<Swarm>& s) {
   result.ok = true;
   result.expiryText = expiry;
   s->result.expiryText = expiry;
-  Deliver(QStringLiteral("555 1 ") + QString::fromLatin1(crypto::Base64Encode(signature)) + u':' + expiry + u':' +
-              grant->publicKey + u':' + grant->signature + u':' + grant->expiryText + u':' + data,
+  Deliver(RelayLine(kPeerUserQuake, kFirstHop,
+                    QString::fromLatin1(crypto::Base64Encode(signature)) + u':' + expiry + u':' + grant->publicKey +
+                        u':' + grant->signature + u':' + grant->expiryText + u':' + data),
           result, finished);
 }
 

@@ -67,7 +67,7 @@ void ServerSession::OnReadyRead() {
   if (pending_.size() > kMaxPendingLines) {
     Log(QStringLiteral("refused: %1 request lines sent without waiting for the answers").arg(pending_.size()));
     pending_.clear();
-    Reply(293);
+    Reply(kResRefused);
     Close(QStringLiteral("client does not wait for the answers"));
     return;
   }

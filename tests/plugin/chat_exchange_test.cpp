@@ -60,6 +60,12 @@ TEST(ChatExchange, TwoPluginsChatInAllThreeChannels) {
   ASSERT_TRUE(WaitUntil([&] { return b.plugin.node->Joined() && b.plugin.Idle() && linked(a) && linked(b); }, 15000))
       << b.plugin.log.join(" | ").toStdString();
   ASSERT_NE(a.Id(), b.Id());
+  // The tray follows the network layer: B joined with a link, A joined
+  // while it was alone.
+  EXPECT_EQ(b.window.TrayIconIndex(), kIconJoined);
+  EXPECT_TRUE(b.window.TrayToolTip().endsWith(QStringLiteral("\r\n接続中 総参加:2 接続:1")))
+      << b.window.TrayToolTip().toStdString();
+  EXPECT_EQ(a.window.TrayIconIndex(), kIconNotJoined);
   b.Channel(0)->click();
 
   struct Post {

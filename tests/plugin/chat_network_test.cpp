@@ -8,9 +8,11 @@
 
 #include "client/network/peer_links.h"
 #include "client/network/peer_relay.h"
+#include "client/shell/shell_codes.h"
 #include "platform/cp932.h"
 #include "plugin_test_support.h"
 #include "tests/client/network/peer_harness.h"
+#include "tests/support/recording_ui.h"
 
 namespace orva::plugin::test {
 namespace {
@@ -73,9 +75,13 @@ TEST(ChatServerLink, ThreeAttemptsAtTheOneServerThenStateFive) {
                {QStringLiteral("[Connection/接続]"), QStringLiteral("Auto_Connect=0")});
   RecordingScreen screen;
   p.node->SetScreen(&screen);
+  orva::test::RecordingTray tray;
+  p.node->Context().ui.tray = &tray;
   p.node->Startup();
   p.node->Connect();
   EXPECT_EQ(p.LogCount(QStringLiteral("127.0.19.3への接続に失敗")), 3);
+  EXPECT_EQ(tray.LastTip(), QStringLiteral("サーバーへ接続出来ませんでした。"));
+  EXPECT_EQ(tray.LastIcon(), orva::shell::kPictureNotConnected);
   EXPECT_TRUE(p.Logged(QStringLiteral("サーバーに接続出来ませんでした")));
   EXPECT_EQ(p.node->Context().log.StatusLine(), QStringLiteral("サーバーに接続出来ませんでした。"));
   ASSERT_FALSE(screen.states.empty());
@@ -84,6 +90,7 @@ TEST(ChatServerLink, ThreeAttemptsAtTheOneServerThenStateFive) {
             QStringLiteral("サーバーへの接続に失敗しました。再試行までしばらくお待ちください。"));
   EXPECT_EQ(p.node->Context().life.joinRetryPending, 1);
   p.node->SetScreen(nullptr);
+  p.node->Context().ui.tray = nullptr;
 }
 
 TEST(ChatNetwork, TwoPluginsJoinTheDevelopmentChatServerAndLink) {

@@ -2,12 +2,15 @@
 // change, and a rendering with Japanese and ASCII messages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -96,6 +99,83 @@ TEST_F(ChatViewTest, MenusOfferTheIdNearTheSelection) {
     EXPECT_EQ(actions[2]->isEnabled(), !c.caption.contains(QStringLiteral("        ")));
     EXPECT_EQ(actions[3]->text(), QStringLiteral("禁止IDリスト...(&D)"));
     EXPECT_EQ(actions[5]->text(), QStringLiteral("フォント変更...(&F)"));
+  }
+}
+
+TEST_F(ChatViewTest, RightClickEntriesCopyOpenTheDenyDialogAndChangeTheFont) {
+  deny = QStringLiteral("AAAAAAAA");
+  view->Board().AddChatLine(ChannelName(0), QStringLiteral("250"), kKey, QStringLiteral("hello"), kModeMessage);
+  const int id = static_cast<int>(view->toPlainText().indexOf(QStringLiteral("kAFQmDzS")));
+  Select(id, 8);
+  auto menu = view->MakeContextMenu();
+  QApplication::clipboard()->setText(QStringLiteral("old"));
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kAFQmDzS"));
+
+  menu->actions()[2]->trigger();
+  QList<DenyDialog*> dialogs = view->findChildren<DenyDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_EQ(dialogs[0]->IdBox()->text(), QStringLiteral("kAFQmDzS"));
+  EXPECT_EQ(dialogs[0]->List()->count(), 1);
+  delete dialogs[0];
+
+  menu->actions()[3]->trigger();
+  dialogs = view->findChildren<DenyDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_TRUE(dialogs[0]->IdBox()->text().isEmpty());
+  EXPECT_EQ(dialogs[0]->List()->currentRow(), -1);
+  EXPECT_FALSE(dialogs[0]->AddButton()->isEnabled());
+  delete dialogs[0];
+
+  QFont offered;
+  view->chooseFont = [&](const QFont& current) {
+    offered = current;
+    return std::optional<QFont>();
+  };
+  menu->actions()[5]->trigger();
+  EXPECT_EQ(offered.family(), fontName);
+  EXPECT_EQ(offered.pointSize(), 9);
+}
+
+// A real double-click selects a word; near a header's ID it pops up the
+// one deny entry, elsewhere nothing.
+TEST_F(ChatViewTest, DoubleClickOffersTheDenyEntryOnlyNearAnId) {
+  view->Board().AddChatLine(ChannelName(0), QStringLiteral("250"), kKey, QStringLiteral("hello"), kModeMessage);
+  window.show();
+  const QString text = view->toPlainText();
+  const auto pointAt = [&](const QString& word) {
+    QTextCursor c(view->document());
+    c.setPosition(static_cast<int>(text.lastIndexOf(word)) + 2);
+    return view->cursorRect(c).center();
+  };
+  const auto popup = [&]() -> QMenu* {
+    for (QMenu* m : view->findChildren<QMenu*>())
+      if (m->isVisible()) return m;
+    return nullptr;
+  };
+  struct Case {
+    QString word;
+    bool offered;
+  } cases[] = {
+      {QStringLiteral("kAFQmDzS"), true},
+      {QStringLiteral("hello"), false},   // the ID lies too far before it
+      {QStringLiteral("SYSTEM"), false},  // a welcome text's header has no ID
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word.toStdString());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, pointAt(c.word));
+    QMenu* menu = popup();
+    ASSERT_EQ(menu != nullptr, c.offered) << view->textCursor().selectedText().toStdString();
+    if (!menu) continue;
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("ID:kAFQmDzSを禁止IDに追加/削除...(&A)"));
+    menu->actions()[0]->trigger();
+    menu->close();
+    const QList<DenyDialog*> dialogs = view->findChildren<DenyDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0]->IdBox()->text(), QStringLiteral("kAFQmDzS"));
+    EXPECT_TRUE(dialogs[0]->AddButton()->isEnabled());
+    delete dialogs[0];
   }
 }
 

@@ -1,6 +1,6 @@
 // The chat plugin's window and tray: the indicators in each state (each
 // rendered to a picture), the close box, "終了(&X)", the placement rule,
-// Auto_Connect = 0 and the notice strip.
+// Auto_Connect = 0, the notice strip and the splitter bar's drag.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 #include "devnet/server/registry.h"
+#include "plugin/chat_view.h"
 #include "plugin/plugin_window.h"
+#include "plugin/splitter_bar.h"
 #include "plugin_test_support.h"
 #include "tests/client/network/peer_harness.h"
 
@@ -144,6 +147,79 @@ TEST(PluginWindow, StoredPlacementOffScreenGoesBackToTheCorner) {
     EXPECT_EQ(w.ReadPlacement().inputHeight, 900);
     p.node->Context().life.quitState = 1;
   }
+}
+
+// The window at its design size, 377 x 174: the view starts at 22 and is
+// 108 high, the bar lies at 130 to 134, the input box is 40 high from 134
+// down to the window's bottom. While the notice strip is shown the inner
+// area ends at its top, 156: the input box keeps its 40 from 116, the
+// view is 90 high.
+TEST(PluginWindow, SplitterDragKeepsTheViewAndTheInputBoxInTheirLimits) {
+  struct Case {
+    const char* what;
+    bool notice;
+    std::vector<int> moves;  // pointer distances from the press, in order
+    int viewHeight, inputTop;
+  } cases[] = {
+      {"up", false, {-30}, 78, 104},
+      {"view one pixel higher than its top", false, {-85}, 23, 49},
+      {"view as high as its top: ignored", false, {-86}, 108, 134},
+      {"input box one pixel high", false, {39}, 147, 173},
+      {"input box at the bottom: ignored", false, {40}, 108, 134},
+      {"a step past the bottom keeps the last place", false, {20, 60}, 128, 154},
+      {"notice: input box one pixel high above it", true, {39}, 129, 155},
+      {"notice: input box at its top, ignored", true, {40}, 90, 116},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPlugin p(QStringLiteral("127.0.19.44"), {QStringLiteral("127.0.19.49")}, 1, kNoJoin);
+    PluginWindow w(*p.node);
+    w.Attach();
+    w.show();
+    ASSERT_EQ(w.size(), QSize(377, 174));
+    const int bottom = c.notice ? 156 : 174;
+    if (c.notice) {
+      w.ShowNotice(QStringLiteral("接続しました。"));
+      w.NoticeTimer()->stop();
+    }
+    ASSERT_EQ(w.InputBox()->geometry(), QRect(0, bottom - 40, 377 - 50, 40));
+    SplitterBar* bar = w.Splitter();
+    ASSERT_EQ(bar->cursor().shape(), Qt::SizeVerCursor);
+    const QPoint grip(50, 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    for (int d : c.moves) QTest::mouseMove(bar, grip + QPoint(0, d));
+    // While the button is held the bar stays where the drag began.
+    EXPECT_EQ(bar->y(), bottom - 44);
+    EXPECT_EQ(w.ChatView()->height(), c.viewHeight);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, c.moves.back()));
+    const QRect input = w.InputBox()->geometry();
+    EXPECT_EQ(input.top(), c.inputTop);
+    EXPECT_EQ(input.bottom(), bottom - 1);
+    EXPECT_EQ(w.ChatView()->geometry(), QRect(0, 22, 377, c.viewHeight));
+    EXPECT_EQ(bar->geometry(), QRect(0, c.inputTop - 4, 377, 4));
+    EXPECT_EQ(w.SendButton()->y(), input.top());
+    EXPECT_EQ(w.SendButton()->height(), input.height());
+
+    // THeight is the input box's height, in 1/1440 inch.
+    p.node->SaveSettings();
+    EXPECT_EQ(p.node->Settings().THeight, input.height() * 15);
+  }
+}
+
+TEST(PluginWindow, InputBoxKeepsItsHeightWhenTheWindowIsResized) {
+  TestPlugin p(QStringLiteral("127.0.19.45"), {QStringLiteral("127.0.19.49")}, 1, kNoJoin);
+  PluginWindow w(*p.node);
+  w.show();
+  SplitterBar* bar = w.Splitter();
+  QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(50, 2));
+  QTest::mouseMove(bar, QPoint(50, -28));
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(50, -28));
+  ASSERT_EQ(w.InputBox()->height(), 70);
+  w.resize(500, 300);
+  EXPECT_EQ(w.InputBox()->geometry(), QRect(0, 230, 500 - 50, 70));
+  EXPECT_EQ(bar->geometry(), QRect(0, 226, 500, 4));
+  EXPECT_EQ(w.ChatView()->geometry(), QRect(0, 22, 500, 204));
+  Render(w, QStringLiteral("splitter_dragged"));
 }
 
 // The client's end of the plugin port, on the fixed port 6918.
