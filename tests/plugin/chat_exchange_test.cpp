@@ -115,8 +115,8 @@ TEST(ChatExchange, TwoPluginsChatInAllThreeChannels) {
   orva::test::Pump(300);
   EXPECT_FALSE(b.window.ChatView()->toPlainText().contains(QStringLiteral("denied now")));
   EXPECT_TRUE(a.window.ChatView()->toPlainText().contains(QStringLiteral("denied now")));
-  b.plugin.node->Context().life.quitState = 1;
-  a.plugin.node->Context().life.quitState = 1;
+  b.plugin.node->Context().life.quitState = orva::protocol::kEnding;
+  a.plugin.node->Context().life.quitState = orva::protocol::kEnding;
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(ChatServerLink, IdentityAndVersionFloorOnTheWire) {
   const QString identity = QStringLiteral("131 1 0.21:Pelion_Client:Beta1_Rev1004");
   EXPECT_EQ(server.lines, QStringList({identity, QStringLiteral("192 1 Protocol_version_incompatible"), identity,
                                        QStringLiteral("113 1")}));
-  p.node->Context().life.quitState = 1;
+  p.node->Context().life.quitState = orva::protocol::kEnding;
 }
 
 TEST(ChatServerLink, ThreeAttemptsAtTheOneServerThenStateFive) {

@@ -145,7 +145,7 @@ TEST(PluginWindow, StoredPlacementOffScreenGoesBackToTheCorner) {
     // Reset: the design size; else the stored one.
     EXPECT_EQ(w.size(), c.reset ? QSize(377, 174) : QSize(400, 200));
     EXPECT_EQ(w.ReadPlacement().inputHeight, 900);
-    p.node->Context().life.quitState = 1;
+    p.node->Context().life.quitState = orva::protocol::kEnding;
   }
 }
 
@@ -334,7 +334,7 @@ TEST_F(WindowedPlugin, WithoutAutoConnectItWaitsForTheConnectionMenu) {
   ActionNamed(window->ConnectionMenu(), QStringLiteral("接続する(&C)"))->trigger();
   ASSERT_TRUE(WaitUntil([&] { return node.Joined() && plugin->Idle(); }, 15000)) << plugin->log.join(" | ").toStdString();
   EXPECT_EQ(window->TrayIconIndex(), 1);  // joined, but no peer
-  node.Context().life.quitState = 1;
+  node.Context().life.quitState = orva::protocol::kEnding;
 }
 
 }  // namespace
