@@ -40,17 +40,10 @@ for p in orva_server orva_publish Orva_Client bench_propagation; do
 done
 
 work="$(mktemp -d /tmp/orva_memory.XXXXXX)"
-pids=()
+source "$top/scripts/lib/started_processes.sh"
 cleanup() {
   trap - INT TERM EXIT
-  local i pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid="${pids[i]}"
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_started_processes
   if [ "$keep" = 1 ]; then echo "logs in $work"; else rm -rf "$work"; fi
 }
 trap cleanup INT TERM EXIT
