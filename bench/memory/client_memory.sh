@@ -83,11 +83,12 @@ pids+=($!)
 wait_for "$work/swarm.log" "swarm ready" 600
 grep "swarm ready" "$work/swarm.log"
 
-# The client folders: this build's version (no update notice), the main
-# window on screen, no router, log level 0 (the bulletin's signature check
-# is logged there), and otherwise the defaults.
+# The client folders: the installed sounds, this build's version (no
+# update notice), the main window on screen, no router, log level 0 (the
+# bulletin's signature check is logged there), and otherwise the defaults.
 client_folder() {  # NAME
   mkdir -p "$work/$1"
+  ln -s "$program/snd" "$work/$1/snd"
   printf '[Version/バージョン]\r\nSoftware_Version=3.1011\r\n[System/システム]\r\nLogLevel=0\r\n[Connection/接続]\r\nIn_TaskTray=0\r\nUse_UPnP=0\r\n[Area/地域]\r\nArea_Code=250\r\n' |
     iconv -f UTF-8 -t CP932 >"$work/$1/Orva_Client.ini"
 }
@@ -135,12 +136,12 @@ wait_for "$work/window.log" "署名検証に成功しました" 60
 sleep 5
 
 echo "network: $nodes nodes ($swarm in the swarm), windowed client on $platform"
-printf '%-10s %14s %22s %22s\n' client "VmRSS joined" "VmRSS after bulletin" "VmHWM after bulletin"
+printf '%-10s %14s %22s %22s %8s\n' client "VmRSS joined" "VmRSS after bulletin" "VmHWM after bulletin" threads
 for who in headless window; do
   pid_var="${who}_pid"
   pid="${!pid_var}"
-  printf '%-10s %11s MB %19s MB %19s MB\n' "$who" "$(mb "${joined[$who]}")" "$(mb "$(status "$pid" VmRSS)")" \
-    "$(mb "$(status "$pid" VmHWM)")"
+  printf '%-10s %11s MB %19s MB %19s MB %8s\n' "$who" "$(mb "${joined[$who]}")" "$(mb "$(status "$pid" VmRSS)")" \
+    "$(mb "$(status "$pid" VmHWM)")" "$(status "$pid" Threads)"
   awk '/^(Rss|Pss|Shared_Clean|Private_Clean|Private_Dirty):/ { printf "  %s %.1f MB", $1, $2 / 1024 } END { print "" }' \
     "/proc/$pid/smaps_rollup"
   if [ "$detail" = 1 ]; then
