@@ -5,7 +5,16 @@
 // node. For every node the program notes when it accepted the bulletin and
 // the hop count it came with, and prints the figures.
 //
-//   bench_propagation [N] [--batch B] [--full-total]
+//   bench_propagation [N] [--batch B] [--full-total] [--net A.B]
+//   bench_propagation --swarm N --server HOST:PORT [--batch B] [--total T] [--net A.B]
+//
+// --swarm joins N such nodes to a development server that runs on its own
+// (orva_server) and keeps them running until SIGINT or SIGTERM: a network
+// for real client programs to join. Its nodes take T (default N) as the
+// network's size, as in a network that already had its size when they
+// joined. "swarm ready" on standard output says that the nodes have joined.
+// --net A.B puts the nodes on 127.A.B... addresses: A.B.x.y, x = i / 250,
+// y = i % 250 + 1 (default 127.1).
 //
 // Every node lives in a thread of its own with its own event loop, as on
 // its own machine: a node's 20 ms send pauses and its socket work never
@@ -54,6 +63,7 @@
 #include "client/network/peer_relay.h"
 #include "client/network/server_link.h"
 #include "devnet/server/network_server.h"
+#include "platform/termination.h"
 #include "platform/timing.h"
 
 namespace {
@@ -348,6 +358,91 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
+// How the join phase went.
+struct JoinFigures {
+  qint64 joinMs = 0;
+  int echoes = 0;
+  int echoRounds = 0;
+};
+
+// Joins every node, `batch` at a time, then lets the main timer's rule
+// for nodes with fewer than 2 peers run: a periodic echo with the server
+// every minute, which hands out a new peer list. A list whose peers all
+// have their slots full links nothing, so the rule may have to run more
+// than once.
+JoinFigures JoinAll(std::vector<std::unique_ptr<NodeThread>>& nodes, int batch, const QElapsedTimer& clock) {
+  JoinFigures f;
+  const int n = static_cast<int>(nodes.size());
+  const qint64 startMs = clock.elapsed();
+  auto joinDone = [](NodeThread& node) { return node.Call([&] { return node->JoinDone(); }); };
+  for (int first = 0; first < n; first += batch) {
+    const int last = std::min(n, first + batch);
+    for (int i = first; i < last; ++i) nodes[i]->Post([node = nodes[i].get()] { (*node)->Join(); });
+    if (!WaitUntil([&] {
+          for (int i = first; i < last; ++i)
+            if (!joinDone(*nodes[i])) return false;
+          return true;
+        }, 60000)) {
+      std::fprintf(stderr, "join of nodes %d..%d did not finish\n", first, last - 1);
+    }
+  }
+  f.joinMs = clock.elapsed() - startMs;
+  // Let the last handshakes finish.
+  WaitUntil([] { return false; }, 1000);
+  for (; f.echoRounds < kMaxEchoRounds; ++f.echoRounds) {
+    std::vector<NodeThread*> lonely;
+    for (auto& node : nodes)
+      if (node->Call([&] { return (*node)->Net().connectedPeers; }) < 2) lonely.push_back(node.get());
+    if (lonely.empty()) break;
+    f.echoes += static_cast<int>(lonely.size());
+    for (size_t first = 0; first < lonely.size(); first += batch) {
+      const size_t last = std::min(lonely.size(), first + batch);
+      for (size_t i = first; i < last; ++i) lonely[i]->Post([node = lonely[i]] { (*node)->Echo(); });
+      WaitUntil([&] {
+        for (size_t i = first; i < last; ++i)
+          if (!joinDone(*lonely[i])) return false;
+        return true;
+      }, 60000);
+    }
+    WaitUntil([] { return false; }, 1000);
+  }
+  return f;
+}
+
+// The address of node i: `net` ("127.1") followed by i / 250 and i % 250 + 1.
+QString NodeAddress(const QString& net, int i) {
+  return QStringLiteral("%1.%2.%3").arg(net).arg(i / 250).arg(i % 250 + 1);
+}
+
+// --swarm: N nodes joined to a server of its own, running until a signal.
+int RunSwarm(QCoreApplication& app, int n, int batch, int total, const QString& net, const QString& server) {
+  const QString host = server.section(QLatin1Char(':'), 0, 0);
+  const quint16 port = static_cast<quint16>(server.section(QLatin1Char(':'), 1, 1).toUInt());
+  if (host.isEmpty() || port == 0) {
+    std::fprintf(stderr, "--server HOST:PORT\n");
+    return 2;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::unique_ptr<NodeThread>> nodes;
+  for (int i = 0; i < n; ++i) nodes.push_back(std::make_unique<NodeThread>(NodeAddress(net, i), host, port, &clock));
+  const JoinFigures joining = JoinAll(nodes, batch, clock);
+  int joined = 0;
+  double links = 0;
+  for (auto& node : nodes) {
+    node->Call([&] { (*node)->Net().totalPeers = total; });
+    joined += node->Call([&] { return (*node)->Net().ownPeerId; }) != 0 ? 1 : 0;
+    links += node->Call([&] { return (*node)->Links(); });
+  }
+  std::printf("swarm ready: %d of %d nodes joined in %.1f s (%d echoes), %.2f links a node, total %d\n", joined, n,
+              joining.joinMs / 1000.0, joining.echoes, links / n, total);
+  std::fflush(stdout);
+  orva::platform::OnTerminationSignal([&app] { app.quit(); });
+  app.exec();
+  nodes.clear();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,15 +450,25 @@ int main(int argc, char** argv) {
   RaiseOpenFileLimit();
   int n = 200;
   int batch = 10;
+  int total = 0;
   bool fullTotal = false;
+  bool swarm = false;
+  QString serverAt;
+  QString net = QStringLiteral("127.1");
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == QStringLiteral("--batch") && i + 1 < args.size()) batch = args[++i].toInt();
+    const bool more = i + 1 < args.size();
+    if (args[i] == QStringLiteral("--batch") && more) batch = args[++i].toInt();
     else if (args[i] == QStringLiteral("--full-total")) fullTotal = true;
+    else if (args[i] == QStringLiteral("--swarm") && more) swarm = true, n = args[++i].toInt();
+    else if (args[i] == QStringLiteral("--server") && more) serverAt = args[++i];
+    else if (args[i] == QStringLiteral("--total") && more) total = args[++i].toInt();
+    else if (args[i] == QStringLiteral("--net") && more) net = args[++i];
     else n = args[i].toInt();
   }
-  n = std::clamp(n, 2, 3000);
+  n = std::clamp(n, swarm ? 1 : 2, 3000);
   batch = std::clamp(batch, 1, 50);
+  if (swarm) return RunSwarm(app, n, batch, total > 0 ? total : n, net, serverAt);
 
   devnet::ServerConfig config;
   config.bindAddress = QHostAddress(QStringLiteral("127.0.255.1"));
@@ -388,48 +493,9 @@ int main(int argc, char** argv) {
   const double residentBefore = ResidentMb();
   std::vector<std::unique_ptr<NodeThread>> nodes;
   for (int i = 0; i < n; ++i) {
-    const QString addr = QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
-    nodes.push_back(std::make_unique<NodeThread>(addr, QStringLiteral("127.0.255.1"), server.Port(), &clock));
+    nodes.push_back(std::make_unique<NodeThread>(NodeAddress(net, i), QStringLiteral("127.0.255.1"), server.Port(), &clock));
   }
-  const qint64 startMs = clock.elapsed();
-  auto joinDone = [](NodeThread& node) { return node.Call([&] { return node->JoinDone(); }); };
-  for (int first = 0; first < n; first += batch) {
-    const int last = std::min(n, first + batch);
-    for (int i = first; i < last; ++i) nodes[i]->Post([node = nodes[i].get()] { (*node)->Join(); });
-    if (!WaitUntil([&] {
-          for (int i = first; i < last; ++i)
-            if (!joinDone(*nodes[i])) return false;
-          return true;
-        }, 60000)) {
-      std::fprintf(stderr, "join of nodes %d..%d did not finish\n", first, last - 1);
-    }
-  }
-  const qint64 joinMs = clock.elapsed() - startMs;
-  // Let the last handshakes finish.
-  WaitUntil([] { return false; }, 1000);
-  // The main timer's rule for nodes with fewer than 2 peers: a periodic
-  // echo with the server every minute, which hands out a new peer list.
-  // A list whose peers all have their slots full links nothing, so the
-  // rule may have to run more than once.
-  int echoes = 0;
-  int echoRounds = 0;
-  for (; echoRounds < kMaxEchoRounds; ++echoRounds) {
-    std::vector<NodeThread*> lonely;
-    for (auto& node : nodes)
-      if (node->Call([&] { return (*node)->Net().connectedPeers; }) < 2) lonely.push_back(node.get());
-    if (lonely.empty()) break;
-    echoes += static_cast<int>(lonely.size());
-    for (size_t first = 0; first < lonely.size(); first += batch) {
-      const size_t last = std::min(lonely.size(), first + batch);
-      for (size_t i = first; i < last; ++i) lonely[i]->Post([node = lonely[i]] { (*node)->Echo(); });
-      WaitUntil([&] {
-        for (size_t i = first; i < last; ++i)
-          if (!joinDone(*lonely[i])) return false;
-        return true;
-      }, 60000);
-    }
-    WaitUntil([] { return false; }, 1000);
-  }
+  const JoinFigures joining = JoinAll(nodes, batch, clock);
   // Asked only now and then (every node's thread answers in turn).
   auto quiet = [&] {
     for (auto& node : nodes)
@@ -512,7 +578,7 @@ int main(int argc, char** argv) {
   const int reachedCount = reached();
 
   std::printf("nodes                  %d, one thread each (joined %d, join phase %.1f s, %d echoes in %d round(s) for more peers)\n",
-              n, joined, joinMs / 1000.0, echoes, echoRounds);
+              n, joined, joining.joinMs / 1000.0, joining.echoes, joining.echoRounds);
   if (fullTotal) {
     std::printf("hop limits             N/20+5 everywhere\n");
   } else {

@@ -67,17 +67,10 @@ client_settings() {  # FOLDER AREA LOGLEVEL
 # Each runs in a session of its own: Ctrl+C reaches only this script, which
 # then stops them in that order, instead of ending the server together with
 # the clients whose leave it should still take.
-pids=()
+source "$top/scripts/lib/started_processes.sh"
 cleanup() {
   trap - INT TERM EXIT
-  local i pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid="${pids[i]}"
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_started_processes
   echo "network stopped; logs are in $demo"
 }
 trap cleanup INT TERM EXIT
