@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   if (!cmd.error.isEmpty()) {
     std::fprintf(stderr, "Pelion_Client: %s\n", cmd.error.toLocal8Bit().constData());
     std::fprintf(stderr, "usage: Pelion_Client [--headless] [--log-stdout] [--folder DIR] "
-                         "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
+                         "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port] [--no-upnp]\n");
     return 2;
   }
 
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   options.serverPort = cmd.serverPort;
   options.bindAddress = cmd.bind;
   options.pluginPort = !cmd.noPluginPort;
+  options.routerMapping = !cmd.noUpnp;
 
   orva::plugin::PluginNode node(options);
   if (headless || cmd.logStdout)

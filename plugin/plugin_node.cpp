@@ -13,6 +13,7 @@
 #include "platform/timing.h"
 #include "protocol/wire.h"
 #include "plugin/chat_view.h"
+#include "plugin/router_port_mapper.h"
 
 namespace orva::plugin {
 
@@ -64,6 +65,7 @@ PluginNode::PluginNode(PluginOptions options, QObject* parent)
   // at start-up through its own mapper.
   ctx_.settings.Use_UPnP = 0;
   WireNetwork();
+  if (options_.routerMapping) mapper_ = std::make_unique<RouterPortMapper>(ctx_, profile_->servers, kUpnpDescription);
   mainTimer_.setInterval(kMainTimerMs);
   connect(&mainTimer_, &QTimer::timeout, this, [this] { MainTimerTick(); });
 }
@@ -257,7 +259,13 @@ void PluginNode::Startup() {
 
 void PluginNode::RunUpnp() {
   const quint16 port = static_cast<quint16>(std::clamp(settings_.Listen_Port, 0, 65535));
-  upnpOutcome_ = mapper_->MapOnce(port, kUpnpDescription);
+  upnpOutcome_ = mapper_->MapOnce(port);
+  // The attempt lets events through: an end that came meanwhile could not
+  // take the mapping with it yet.
+  if (ended_ || shuttingDown_) {
+    RemoveMapping();
+    return;
+  }
   switch (upnpOutcome_) {
     case PortMapper::kMapped:
       ctx_.WriteLog(QStringLiteral("UPnPデバイスのポートを開放しました。"), 1);
@@ -343,9 +351,7 @@ void PluginNode::Shutdown() {
         ProcessEventsAndSleep(50);
     }
     // 3. The start-up mapping.
-    if (upnpOutcome_ == PortMapper::kMapped) {
-      mapper_->Remove(static_cast<quint16>(std::clamp(settings_.Listen_Port, 0, 65535)), kUpnpDescription);
-    }
+    RemoveMapping();
   }
   // 4. Tray icon, end.
   End();
@@ -354,7 +360,17 @@ void PluginNode::Shutdown() {
 void PluginNode::ClientGone() {
   if (ended_) return;
   ctx_.WriteLog(QStringLiteral("クライアントとの接続が切れました"), 1);
+  shuttingDown_ = true;  // a close asked for meanwhile neither saves nor leaves
+  // A mapping left behind would keep a hole in the router towards a port
+  // that nothing listens on any more.
+  RemoveMapping();
   End();
+}
+
+void PluginNode::RemoveMapping() {
+  if (upnpOutcome_ != PortMapper::kMapped) return;
+  upnpOutcome_ = -1;
+  mapper_->Remove(static_cast<quint16>(std::clamp(settings_.Listen_Port, 0, 65535)));
 }
 
 void PluginNode::End() {

@@ -64,6 +64,10 @@ struct PluginOptions {
   bool pluginPort = true;
   quint16 pluginPortNumber = 6918;
   bool singleInstance = true;
+  // Ask the router of the machine's network to map the listen port at
+  // start-up (the program does; nodes of tests and of the development
+  // network on one machine do not).
+  bool routerMapping = false;
   int leaveWaitLimitMs = 10000;  // bound of the leave wait at shutdown
 };
 
@@ -86,7 +90,8 @@ class PluginNode : public QObject {
 
   // The window's own interface; null (headless) shows nothing.
   void SetScreen(PluginScreen* screen) { screen_ = screen; }
-  // The UPnP layer; unset: NoPortMapper.
+  // The UPnP layer: a RouterPortMapper with `routerMapping`, else
+  // NoPortMapper, until set.
   void SetPortMapper(std::unique_ptr<PortMapper> mapper);
   // The chat item (551): the chat intake's check and hand-over. The node
   // sets ChatItems' own; tests may replace it.
@@ -112,7 +117,8 @@ class PluginNode : public QObject {
   void CloseRequested(bool fromCloseBox);
   // Save, leave (bounded wait), remove the mapping and the tray icon, end.
   void Shutdown();
-  // The client closed the link: end at once, without leave and save.
+  // The client closed the link: end at once, without leave and save; a
+  // start-up mapping is still removed.
   void ClientGone();
 
   bool Ended() const { return ended_; }
@@ -126,6 +132,7 @@ class PluginNode : public QObject {
   void WireNetwork();
   void ApplyNetworkSettings();
   void RunUpnp();
+  void RemoveMapping();
   void WireChat();
   void UpdateTitle();
   void UpdatePosting();
