@@ -12,6 +12,7 @@
 #include "platform/instance_lock.h"
 #include "platform/timing.h"
 #include "protocol/wire.h"
+#include "plugin/chat_escape.h"
 #include "plugin/chat_view.h"
 #include "plugin/router_port_mapper.h"
 
@@ -130,11 +131,17 @@ void PluginNode::WireChat() {
   hooks.sendToAll = [this](const QString& line) { relay_->wsPeer_SendData(line, 0); };
   hooks.notice = [this](const QString& text) {
     if (screen_) screen_->ShowNotice(text);
+    else if (print_) print_(text);
   };
   hooks.areaCode = [this] { return static_cast<int>(ctx_.settings.Area_Code); };
   hooks.addChatLine = [this](const QString& channel, const QString& region, const QString& key,
                              const QString& text) {
-    if (chatView_) chatView_->Board().AddChatLine(channel, region, key, text, kModeMessage);
+    if (chatView_) {
+      chatView_->Board().AddChatLine(channel, region, key, text, kModeMessage);
+    } else if (print_) {
+      const QString place = regionNames_.value(region.toInt(), region);
+      print_(QStringLiteral("チャット %1 %2: %3").arg(channel, place, DecodeChatText(text)));
+    }
   };
   chat_ = std::make_unique<ChatItems>(ctx_, *signed_, std::move(hooks));
   PeerRelay::ItemHandler handler;

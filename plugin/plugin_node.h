@@ -101,6 +101,10 @@ class PluginNode : public QObject {
   // The window's chat view, which shows the chat; null (headless): items
   // are still checked and relayed, nothing is shown.
   void SetChatView(ChatView* view) { chatView_ = view; }
+  // Without a chat view: the chat lines and the chat's notices as text
+  // ("チャット " + channel + " " + region + ": " + text), for the headless
+  // program to print.
+  void SetTextOutput(std::function<void(const QString&)> print) { print_ = std::move(print); }
   // The send button and Ctrl+Enter: true when the post went out.
   bool PostChat(const QString& text, int channel);
   // Saves the settings file (placement included); errors are ignored.
@@ -150,6 +154,7 @@ class PluginNode : public QObject {
   std::unique_ptr<PeerRelay> relay_;
   std::unique_ptr<ChatItems> chat_;
   ChatView* chatView_ = nullptr;
+  std::function<void(const QString&)> print_;
   std::unique_ptr<plugins::PluginLink> link_;
   std::unique_ptr<PortMapper> mapper_;
   std::unique_ptr<orva::platform::InstanceLock> lock_;
