@@ -9,6 +9,7 @@
 #include "client/plugins/plugin_link.h"
 #include "client/signed/built_in_keys.h"
 #include "client/signed/signed_data.h"
+#include "client/shell/connection_tray.h"
 #include "platform/instance_lock.h"
 #include "platform/timing.h"
 #include "protocol/wire.h"
@@ -66,6 +67,10 @@ PluginNode::PluginNode(PluginOptions options, QObject* parent)
   // at start-up through its own mapper.
   ctx_.settings.Use_UPnP = 0;
   WireNetwork();
+  // The network's connection states reach the tray as the client's do; the
+  // window shows the client's "joined" picture as its icon 0 and every other
+  // one as its icon 1.
+  orva::shell::InstallConnectionTray(ctx_);
   if (options_.routerMapping) mapper_ = std::make_unique<RouterPortMapper>(ctx_, profile_->servers, kUpnpDescription);
   mainTimer_.setInterval(kMainTimerMs);
   connect(&mainTimer_, &QTimer::timeout, this, [this] { MainTimerTick(); });
@@ -304,7 +309,7 @@ void PluginNode::MainTimerTick() {
   if (life.joinRetryPending == 1 && !Joined()) server_->ConnectServer(kPurposeJoin);
   if (ended_ || !Joined()) return;
   if (screen_) screen_->SetConnectionState(ConnectionState::Joined);
-  SetTray(-1, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
+  SetTray(kIconJoined, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
   UpdatePosting();
   if (ctx_.net.connectedPeers == 0) {
     SetTray(kIconNotJoined, QString());

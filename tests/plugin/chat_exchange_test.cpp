@@ -60,6 +60,9 @@ TEST(ChatExchange, TwoPluginsChatInAllThreeChannels) {
   ASSERT_TRUE(WaitUntil([&] { return b.plugin.node->Joined() && b.plugin.Idle() && linked(a) && linked(b); }, 15000))
       << b.plugin.log.join(" | ").toStdString();
   ASSERT_NE(a.Id(), b.Id());
+  // The tray shows the join with a peer: icon 0 and the counts.
+  EXPECT_EQ(b.window.TrayIconIndex(), 0);
+  EXPECT_EQ(b.window.TrayToolTip(), IdentityHead() + QStringLiteral("\r\n接続中 総参加:2 接続:1"));
   b.Channel(0)->click();
 
   struct Post {
