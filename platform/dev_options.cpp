@@ -46,6 +46,7 @@ DevOptions ParseDevOptions(const QStringList& args) {
     if (a == QLatin1String("--headless")) o.headless = true;
     else if (a == QLatin1String("--log-stdout")) o.logStdout = true;
     else if (a == QLatin1String("--no-plugin-port")) o.noPluginPort = true;
+    else if (a == QLatin1String("--no-upnp")) o.noUpnp = true;
     else if (a == QLatin1String("--folder")) o.folder = value("--folder");
     else if (a == QLatin1String("--servers")) ParseServers(value("--servers"), o);
     else if (a == QLatin1String("--bind")) o.bind = value("--bind");

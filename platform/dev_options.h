@@ -1,7 +1,7 @@
 #pragma once
 // The development options of the programs (the client and the chat
-// plugin): --headless, --log-stdout, --no-plugin-port, --folder DIR,
-// --servers HOST[:PORT][,HOST...] and --bind ADDR.
+// plugin): --headless, --log-stdout, --no-plugin-port, --no-upnp,
+// --folder DIR, --servers HOST[:PORT][,HOST...] and --bind ADDR.
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +11,7 @@ struct DevOptions {
   bool headless = false;
   bool logStdout = false;
   bool noPluginPort = false;
+  bool noUpnp = false;     // no router is asked to map a port
   QString folder;
   QStringList servers;     // host names, without ports
   quint16 serverPort = 0;  // a port given with a host (the last one given); 0: none

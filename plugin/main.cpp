@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dev_options.h"
+#include "platform/input_lines.h"
 #include "platform/termination.h"
 #include "plugin/plugin_node.h"
 #include "plugin/plugin_window.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   if (!cmd.error.isEmpty()) {
     std::fprintf(stderr, "Pelion_Client: %s\n", cmd.error.toLocal8Bit().constData());
     std::fprintf(stderr, "usage: Pelion_Client [--headless] [--log-stdout] [--folder DIR] "
-                         "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
+                         "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port] [--no-upnp]\n");
     return 2;
   }
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   options.serverPort = cmd.serverPort;
   options.bindAddress = cmd.bind;
   options.pluginPort = !cmd.noPluginPort;
+  options.routerMapping = !cmd.noUpnp;
 
   orva::plugin::PluginNode node(options);
   if (headless || cmd.logStdout)
@@ -47,6 +49,13 @@ int main(int argc, char** argv) {
   if (!headless) {
     window = std::make_unique<orva::plugin::PluginWindow>(node);
     window->Attach();
+  } else {
+    // Without a window the chat is text: each line of standard input is
+    // posted on the first channel, and the chat is printed.
+    node.SetTextOutput([](const QString& line) { orva::platform::PrintLine(line); });
+    orva::platform::OnInputLine(&node, [&node](const QString& line) {
+      if (!line.trimmed().isEmpty()) node.PostChat(line, 0);
+    });
   }
   QObject::connect(&node, &orva::plugin::PluginNode::ended, app.get(), &QCoreApplication::quit,
                    Qt::QueuedConnection);

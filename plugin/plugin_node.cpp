@@ -15,7 +15,9 @@
 #include "platform/timing.h"
 #include "protocol/codes.h"
 #include "protocol/wire.h"
+#include "plugin/chat_escape.h"
 #include "plugin/chat_view.h"
+#include "plugin/router_port_mapper.h"
 
 namespace orva::plugin {
 
@@ -26,6 +28,7 @@ using orva::network::ChatNetworkProfile;
 using orva::signing::ChatServerKeys;
 using orva::platform::InstanceLock;
 using orva::protocol::kEnding;
+using orva::shell::kPictureJoined;
 using orva::shell::kKeepPicture;
 using orva::shell::kPictureJoinedWithoutLinks;
 using orva::shell::kPictureNotConnected;
@@ -78,6 +81,7 @@ PluginNode::PluginNode(PluginOptions options, QObject* parent)
   // at start-up through its own mapper.
   ctx_.settings.Use_UPnP = 0;
   WireNetwork();
+  if (options_.routerMapping) mapper_ = std::make_unique<RouterPortMapper>(ctx_, profile_->servers, kUpnpDescription);
   mainTimer_.setInterval(kMainTimerMs);
   connect(&mainTimer_, &QTimer::timeout, this, [this] { MainTimerTick(); });
 }
@@ -145,11 +149,17 @@ void PluginNode::WireChat() {
   hooks.sendToAll = [this](const QString& line) { relay_->wsPeer_SendData(line, 0); };
   hooks.notice = [this](const QString& text) {
     if (screen_) screen_->ShowNotice(text);
+    else if (print_) print_(text);
   };
   hooks.areaCode = [this] { return static_cast<int>(ctx_.settings.Area_Code); };
   hooks.addChatLine = [this](const QString& channel, const QString& region, const QString& key,
                              const QString& text) {
-    if (chatView_) chatView_->Board().AddChatLine(channel, region, key, text, kModeMessage);
+    if (chatView_) {
+      chatView_->Board().AddChatLine(channel, region, key, text, kModeMessage);
+    } else if (print_) {
+      const QString place = regionNames_.value(region.toInt(), region);
+      print_(QStringLiteral("チャット %1 %2: %3").arg(channel, place, DecodeChatText(text)));
+    }
   };
   chat_ = std::make_unique<ChatItems>(ctx_, *signed_, std::move(hooks));
   PeerRelay::ItemHandler handler;
@@ -274,7 +284,13 @@ void PluginNode::Startup() {
 
 void PluginNode::RunUpnp() {
   const quint16 port = static_cast<quint16>(std::clamp(settings_.Listen_Port, 0, 65535));
-  upnpOutcome_ = mapper_->MapOnce(port, kUpnpDescription);
+  upnpOutcome_ = mapper_->MapOnce(port);
+  // The attempt lets events through: an end that came meanwhile could not
+  // take the mapping with it yet.
+  if (ended_ || shuttingDown_) {
+    RemoveMapping();
+    return;
+  }
   switch (upnpOutcome_) {
     case PortMapper::kMapped:
       ctx_.WriteLog(QStringLiteral("UPnPデバイスのポートを開放しました。"), kLogProgress);
@@ -306,7 +322,7 @@ void PluginNode::MainTimerTick() {
   if (life.joinRetryPending == 1 && !Joined()) server_->ConnectServer(kPurposeJoin);
   if (ended_ || !Joined()) return;
   if (screen_) screen_->SetConnectionState(ConnectionState::Joined);
-  SetTray(kKeepPicture, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
+  SetTray(kPictureJoined, QStringLiteral("接続中 総参加:%1 接続:%2").arg(ctx_.net.totalPeers).arg(ctx_.net.connectedPeers));
   UpdatePosting();
   if (ctx_.net.connectedPeers == 0) {
     SetTray(kPictureJoinedWithoutLinks, QString());
@@ -360,9 +376,7 @@ void PluginNode::Shutdown() {
         ProcessEventsAndSleep(50);
     }
     // 3. The start-up mapping.
-    if (upnpOutcome_ == PortMapper::kMapped) {
-      mapper_->Remove(static_cast<quint16>(std::clamp(settings_.Listen_Port, 0, 65535)), kUpnpDescription);
-    }
+    RemoveMapping();
   }
   // 4. Tray icon, end.
   End();
@@ -371,7 +385,17 @@ void PluginNode::Shutdown() {
 void PluginNode::ClientGone() {
   if (ended_) return;
   ctx_.WriteLog(QStringLiteral("クライアントとの接続が切れました"), kLogProgress);
+  shuttingDown_ = true;  // a close asked for meanwhile neither saves nor leaves
+  // A mapping left behind would keep a hole in the router towards a port
+  // that nothing listens on any more.
+  RemoveMapping();
   End();
+}
+
+void PluginNode::RemoveMapping() {
+  if (upnpOutcome_ != PortMapper::kMapped) return;
+  upnpOutcome_ = -1;
+  mapper_->Remove(static_cast<quint16>(std::clamp(settings_.Listen_Port, 0, 65535)));
 }
 
 void PluginNode::End() {

@@ -64,6 +64,10 @@ struct PluginOptions {
   bool pluginPort = true;
   quint16 pluginPortNumber = 6918;
   bool singleInstance = true;
+  // Ask the router of the machine's network to map the listen port at
+  // start-up (the program does; nodes of tests and of the development
+  // network on one machine do not).
+  bool routerMapping = false;
   int leaveWaitLimitMs = 10000;  // bound of the leave wait at shutdown
 };
 
@@ -86,7 +90,8 @@ class PluginNode : public QObject {
 
   // The window's own interface; null (headless) shows nothing.
   void SetScreen(PluginScreen* screen) { screen_ = screen; }
-  // The UPnP layer; unset: NoPortMapper.
+  // The UPnP layer: a RouterPortMapper with `routerMapping`, else
+  // NoPortMapper, until set.
   void SetPortMapper(std::unique_ptr<PortMapper> mapper);
   // The chat item (551): the chat intake's check and hand-over. The node
   // sets ChatItems' own; tests may replace it.
@@ -96,6 +101,10 @@ class PluginNode : public QObject {
   // The window's chat view, which shows the chat; null (headless): items
   // are still checked and relayed, nothing is shown.
   void SetChatView(ChatView* view) { chatView_ = view; }
+  // Without a chat view: the chat lines and the chat's notices as text
+  // ("チャット " + channel + " " + region + ": " + text), for the headless
+  // program to print.
+  void SetTextOutput(std::function<void(const QString&)> print) { print_ = std::move(print); }
   // The send button and Ctrl+Enter: true when the post went out.
   bool PostChat(const QString& text, int channel);
   // Saves the settings file (placement included); errors are ignored.
@@ -112,7 +121,8 @@ class PluginNode : public QObject {
   void CloseRequested(bool fromCloseBox);
   // Save, leave (bounded wait), remove the mapping and the tray icon, end.
   void Shutdown();
-  // The client closed the link: end at once, without leave and save.
+  // The client closed the link: end at once, without leave and save; a
+  // start-up mapping is still removed.
   void ClientGone();
 
   bool Ended() const { return ended_; }
@@ -126,6 +136,7 @@ class PluginNode : public QObject {
   void WireNetwork();
   void ApplyNetworkSettings();
   void RunUpnp();
+  void RemoveMapping();
   void WireChat();
   void UpdateTitle();
   void UpdatePosting();
@@ -144,6 +155,7 @@ class PluginNode : public QObject {
   std::unique_ptr<PeerRelay> relay_;
   std::unique_ptr<ChatItems> chat_;
   ChatView* chatView_ = nullptr;
+  std::function<void(const QString&)> print_;
   std::unique_ptr<plugins::PluginLink> link_;
   std::unique_ptr<PortMapper> mapper_;
   std::unique_ptr<orva::platform::InstanceLock> lock_;

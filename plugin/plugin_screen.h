@@ -37,7 +37,8 @@ class PluginScreen {
 };
 
 // The router's port mapping for the chat network's listening port: made
-// once at start-up, removed at shutdown.
+// once at start-up, removed at shutdown. A mapper names its mappings with
+// one description of its own.
 class PortMapper {
  public:
   // Outcomes of MapOnce.
@@ -46,16 +47,16 @@ class PortMapper {
   static constexpr int kMappingFailed = 1002;
 
   virtual ~PortMapper() = default;
-  virtual int MapOnce(quint16 tcpPort, const QString& description) = 0;
-  virtual void Remove(quint16 tcpPort, const QString& description) = 0;
+  virtual int MapOnce(quint16 tcpPort) = 0;
+  virtual void Remove(quint16 tcpPort) = 0;
 };
 
-// Until the program has a UPnP layer: no router is ever found and nothing
-// is mapped.
+// No router is ever found and nothing is mapped (a node that must not ask
+// the machine's network for a router).
 class NoPortMapper : public PortMapper {
  public:
-  int MapOnce(quint16, const QString&) override { return kNoRouter; }
-  void Remove(quint16, const QString&) override {}
+  int MapOnce(quint16) override { return kNoRouter; }
+  void Remove(quint16) override {}
 };
 
 }  // namespace orva::plugin

@@ -124,7 +124,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   // The router mapping of the listen port: opened by the join right before
   // the port check, removed at shutdown (both only when Use_UPnP is 1).
   upnp_ = std::make_unique<upnp::mUPnPBoost>(ctx, profile_->servers);
-  server_->Sequence().SetPortMappingHook([this](quint16 port) { upnp_->OpenListenPort(port); });
+  if (options.routerMapping)
+    server_->Sequence().SetPortMappingHook([this](quint16 port) { upnp_->OpenListenPort(port); });
   server_->Sequence().SetRegionCountsHook([this](const QString& list) { relay_->Regions().ApplyRegionCounts(list); });
 
   // The desktop shell: the tray shows the connection states, sounds play
@@ -145,7 +146,8 @@ ClientWiring::ClientWiring(ClientNode& node) : node_(node) {
   hooks.quakeRedisplay = [this] { quake_->Redisplay(); };
   // The one entry point of the user's report: menu, tray and plugins alike.
   hooks.sendUserQuake = [this] { userQuake_->SendUserQuake(); };
-  hooks.removePortMapping = [this] { upnp_->CloseListenPort(node_.Context().settings.Listen_Port); };
+  if (options.routerMapping)
+    hooks.removePortMapping = [this] { upnp_->CloseListenPort(node_.Context().settings.Listen_Port); };
   hooks.soundTimerTick = [this] { sounds_->MonitorTick(); };
   hooks.stopOgg = [this] { sounds_->Shutdown(); };
 
@@ -183,6 +185,7 @@ QStringList ClientWiring::PluginArguments(const NodeOptions& options) {
   if (options.logStdout) args << QStringLiteral("--log-stdout");
   if (!options.servers.isEmpty()) args << QStringLiteral("--servers") << options.servers.join(QLatin1Char(','));
   if (!options.bindAddress.isEmpty()) args << QStringLiteral("--bind") << options.bindAddress;
+  if (!options.routerMapping) args << QStringLiteral("--no-upnp");
   return args;
 }
 

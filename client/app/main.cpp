@@ -29,7 +29,7 @@ namespace {
 int Usage(const QString& error) {
   std::fprintf(stderr, "Orva_Client: %s\n", error.toLocal8Bit().constData());
   std::fprintf(stderr, "usage: Orva_Client [--headless] [--log-stdout] [--folder DIR] "
-                       "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port]\n");
+                       "[--servers HOST[:PORT][,HOST...]] [--bind ADDR] [--no-plugin-port] [--no-upnp]\n");
   return 2;
 }
 
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   options.bindAddress = cmd.bind;
   options.logStdout = cmd.logStdout;
   options.pluginPort = !cmd.noPluginPort;
+  options.routerMapping = !cmd.noUpnp;
 
   orva::core::ClientNode node(options);
   orva::app::ClientWiring wiring(node);

@@ -37,6 +37,10 @@ struct NodeOptions {
   // Open the plugin port and start the plugins. Headless relay nodes that
   // share a machine with a windowed client leave the port to it.
   bool pluginPort = true;
+  // Ask a router to map the listen port when Use_UPnP says so; off, no
+  // router is asked whatever the setting (development networks that live
+  // on one machine or in namespaces), and the plugins are told the same.
+  bool routerMapping = true;
 };
 
 // Commands of the main menu and the tray pop-up menu.

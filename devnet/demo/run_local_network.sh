@@ -117,12 +117,13 @@ chat_settings() {  # FOLDER LEFT TOP
 
 # Chat peers: the plugin program in the headless clients' Plugin folders,
 # so that each reads its region from its client's settings; the one on
-# 127.0.0.2 with its window (the second user), the other headless.
+# 127.0.0.2 with its window (the second user), the other headless; no
+# router is asked to map their ports.
 chat_mode=([2]="" [3]="--headless")
 for n in 2 3; do
   mkdir -p "$demo/peer$n/Plugin"
   chat_settings "$demo/peer$n/Plugin" 520 100
-  setsid "$program/Plugin/Pelion_Client" ${chat_mode[n]} --no-plugin-port --log-stdout \
+  setsid "$program/Plugin/Pelion_Client" ${chat_mode[n]} --no-plugin-port --no-upnp --log-stdout \
     --folder "$demo/peer$n/Plugin" --bind "127.0.0.$n" --servers 127.0.0.1 >"$demo/chat$n.log" 2>&1 &
   pids+=($!)
   sleep 1
@@ -139,8 +140,10 @@ for plugin in "${plugins[@]}"; do cp -f "$plugin" "$demo/window/Plugin/"; done
 # Log level 0: the window's log shows the bulletin's signature check and
 # the quake window being filled.
 client_settings "$demo/window" 120 0  # 宮城 北部
+# No router is asked to map a port, by the client nor by the chat plugin it
+# starts (--no-upnp is handed on).
 setsid "$program/Orva_Client" --folder "$demo/window" --bind 127.0.0.5 --servers 127.0.0.1 \
-  --log-stdout > >(tee "$demo/window.log") 2>&1 &
+  --no-upnp --log-stdout > >(tee "$demo/window.log") 2>&1 &
 pids+=($!)
 
 # wait_for_window_log TEXT SECONDS: true once the windowed client has logged TEXT.

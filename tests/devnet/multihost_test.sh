@@ -16,26 +16,10 @@ source="${2:?source folder}"
 tag="ov$$"
 netns_require "$tag"
 netns_start
-hub="${tag}h"
-spaces=("${tag}s" "${tag}c1" "${tag}c2" "${tag}c3" "${tag}c4" "${tag}c5")
-namespaces=("${spaces[@]}" "$hub")
-
 # Hub with a bridge; one veth pair per host, 10.213.0.1 the server,
 # 10.213.0.11-15 the clients.
-ip netns add "$hub" || fail "namespace $hub"
-ip -n "$hub" link add br0 type bridge
-ip -n "$hub" link set br0 up
-i=0
-for ns in "${spaces[@]}"; do
-  ip netns add "$ns" || fail "namespace $ns"
-  ip -n "$hub" link add "v$i" type veth peer name eth0 netns "$ns"
-  ip -n "$hub" link set "v$i" master br0 up
-  addr=$([ "$i" = 0 ] && echo 10.213.0.1 || echo "10.213.0.$((10 + i))")
-  ip -n "$ns" addr add "$addr/24" dev eth0
-  ip -n "$ns" link set eth0 up
-  ip -n "$ns" link set lo up
-  i=$((i + 1))
-done
+netns_star "${tag}h" "${tag}s=10.213.0.1" "${tag}c1=10.213.0.11" "${tag}c2=10.213.0.12" \
+  "${tag}c3=10.213.0.13" "${tag}c4=10.213.0.14" "${tag}c5=10.213.0.15"
 
 ip netns exec "${tag}s" "$program/orva_server" --bind 10.213.0.1 --admin-port 6920 \
   --region-interval 0 --keys "$source/devnet/keys" >"$work/server.log" 2>&1 &

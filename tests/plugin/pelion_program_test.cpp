@@ -32,10 +32,12 @@ struct Program : ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
-    // No chat server answers on this address: the plugin keeps trying.
+    // No chat server answers on this address: the plugin keeps trying. No
+    // router of the machine's network is asked for a mapping.
     process.start(QStringLiteral(ORVA_PELION),
                   QStringList{QStringLiteral("--folder"), dir.path(), QStringLiteral("--servers"),
-                              QStringLiteral("127.0.19.99:1"), QStringLiteral("--bind"), QStringLiteral("127.0.19.98")} +
+                              QStringLiteral("127.0.19.99:1"), QStringLiteral("--bind"), QStringLiteral("127.0.19.98"),
+                              QStringLiteral("--no-upnp")} +
                       extra);
     ASSERT_TRUE(process.waitForStarted(5000));
   }
