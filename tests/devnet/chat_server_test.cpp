@@ -41,7 +41,9 @@ TEST_F(ChatServer, VersionAndIdentityOfTheChatProgram) {
     ASSERT_TRUE(client.Connect(Port(), QStringLiteral("127.0.0.2")));
     EXPECT_EQ(client.Line(), u"211 1");
     EXPECT_EQ(client.Ask(QStringLiteral("131 1 ") + QLatin1String(c.identity)), QLatin1String(c.answer));
-    if (QLatin1String(c.answer) == QLatin1String("292 1")) EXPECT_TRUE(client.WaitClosed());
+    if (QLatin1String(c.answer) == QLatin1String("292 1")) {
+      EXPECT_TRUE(client.WaitClosed());
+    }
   }
 }
 
