@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 
+#include "client/core/echo_schedule.h"
 #include "client/network/join_sequence.h"
 #include "client/network/peer_links.h"
 #include "client/network/server_link.h"
@@ -53,10 +54,6 @@ constexpr int kPassOnLast = 569;
 constexpr int kPassOnAlso = 550;
 
 constexpr int kMainTimerMs = 60000;
-// Main-timer ticks between refreshes with the server while joined; with an
-// expired key or fewer than kFewPeers links the refresh comes at once.
-constexpr qint32 kRefreshTicks = 10;
-constexpr qint32 kFewPeers = 2;
 
 }  // namespace
 
@@ -311,13 +308,7 @@ void PluginNode::MainTimerTick() {
   peers_->SweepSlots();
   relay_->wsPeer_SendData(orva::protocol::Line(orva::protocol::kPeerKeepAlive), 0);
   orva::core::LifecycleState& life = ctx_.life;
-  const bool expired = !ctx_.net.key.expiry.isValid() || ctx_.net.key.expiry < ctx_.ProtocolNow();
-  if (Joined()) life.tickCount += 1;
-  if (Joined() && (expired || ctx_.net.connectedPeers < kFewPeers)) life.tickCount = kRefreshTicks;
-  if (life.tickCount >= kRefreshTicks) {
-    server_->ConnectServer(kPurposeEcho);
-    life.tickCount = 0;
-  }
+  if (orva::core::EchoDueOnTick(ctx_)) server_->ConnectServer(kPurposeEcho);
   if (ended_) return;
   if (life.joinRetryPending == 1 && !Joined()) server_->ConnectServer(kPurposeJoin);
   if (ended_ || !Joined()) return;

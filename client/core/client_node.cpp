@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "client/core/echo_schedule.h"
 #include "client/core/ogg_player.h"
 #include "platform/control_endpoint.h"
 #include "platform/ini_file.h"
@@ -31,10 +32,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kUpdaterTitle = QStringLiteral("Orvalis for Peer アップデータ");
 const QString kUpdaterClass = QStringLiteral("OrvaUpdaterWindow");
-// Main timer ticks between two echoes, and the links below which the next
-// tick echoes at once.
-constexpr qint32 kEchoTicks = 10;
-constexpr qint32 kFewPeers = 2;
 }  // namespace
 
 QString ClientNode::ProgramTitle() {
@@ -58,10 +55,7 @@ ClientNode::ClientNode(NodeOptions options, QObject* parent)
 
 ClientNode::~ClientNode() = default;
 
-bool ClientNode::KeyExpired() const {
-  const QDateTime& expiry = ctx_.net.key.expiry;
-  return !expiry.isValid() || expiry < ctx_.ProtocolNow();
-}
+bool ClientNode::KeyExpired() const { return orva::core::KeyExpired(ctx_); }
 
 bool ClientNode::ShowBox(const QString& text, int icon, bool yesNo, bool defaultYes) {
   if (!ctx_.ui.boxes) return defaultYes;
@@ -233,12 +227,7 @@ void ClientNode::MainTimerTick() {
   if (hooks_.sweepPluginSlots) hooks_.sweepPluginSlots();
   if (hooks_.sendToPeers) hooks_.sendToPeers(Line(kPeerKeepAlive));
   LifecycleState& life = ctx_.life;
-  if (Joined()) life.tickCount += 1;
-  if (Joined() && (KeyExpired() || ctx_.net.connectedPeers < kFewPeers)) life.tickCount = kEchoTicks;
-  if (life.tickCount >= kEchoTicks) {
-    if (hooks_.connectServer) hooks_.connectServer(kPurposeEcho);
-    life.tickCount = 0;
-  }
+  if (EchoDueOnTick(ctx_) && hooks_.connectServer) hooks_.connectServer(kPurposeEcho);
   if (life.joinRetryPending == 1 && !Joined() && hooks_.connectServer) hooks_.connectServer(kPurposeJoin);
   if (Joined()) {
     ctx_.ShowConnection(ConnectionState::Joined);
