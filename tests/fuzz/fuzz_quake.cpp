@@ -9,15 +9,12 @@
 
 #include "client/core/node_context.h"
 #include "client/quake/intensity_map.h"
-#include "client/quake/quake_assets.h"
 #include "client/quake/quake_record.h"
 #include "client/quake/quake_text.h"
-#include "client/quake/tables.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/quake_world.h"
 
 namespace orva::fuzz {
 using orva::core::NodeContext;
-using orva::quake::Tables;
 using namespace orva::quake;
 
 // What the quake window does with a bulletin, without the window.
@@ -41,25 +38,17 @@ class MapScreen : public QuakeScreen {
   const QuakeAssets& assets_;
 };
 
-struct World {
-  World() : assets(tables), screen(assets) {
-    tables.Load(false);
-    // The font system loads its caches on the first text drawn; do that
-    // here, so that the first input is not taken for a leak.
-    QImage map(kQuakeMapWidth, kQuakeMapHeight, QImage::Format_RGB32);
-    DrawIntensityMarks(map, QStringList(kHeaderFields, QStringLiteral("1")), QStringLiteral("-a,+1,*b,"),
-                       assets.Places(), [] { return true; });
-  }
-  Tables tables;
-  TablesAssets assets;
-  MapScreen screen;
-};
-World* world = nullptr;
+QuakeWorld<MapScreen>* world = nullptr;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orva::fuzz::EnsureApplication(true);
-  orva::fuzz::world = new orva::fuzz::World;
+  using namespace orva::fuzz;
+  world = MakeQuakeWorld<MapScreen>();
+  // The font system loads its caches on the first text drawn; do that
+  // here, so that the first input is not taken for a leak.
+  QImage map(kQuakeMapWidth, kQuakeMapHeight, QImage::Format_RGB32);
+  DrawIntensityMarks(map, QStringList(kHeaderFields, QStringLiteral("1")), QStringLiteral("-a,+1,*b,"),
+                     world->assets.Places(), [] { return true; });
   return 0;
 }
 

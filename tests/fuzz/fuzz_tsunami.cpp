@@ -7,15 +7,12 @@
 
 #include "client/core/node_context.h"
 #include "client/quake/coast_map.h"
-#include "client/quake/quake_assets.h"
 #include "client/quake/quake_text.h"
-#include "client/quake/tables.h"
 #include "client/quake/tsunami_record.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/quake_world.h"
 
 namespace orva::fuzz {
 using orva::core::NodeContext;
-using orva::quake::Tables;
 using namespace orva::quake;
 
 class CoastScreen : public TsunamiScreen {
@@ -30,18 +27,11 @@ class CoastScreen : public TsunamiScreen {
   const QuakeAssets& assets_;
 };
 
-struct World {
-  World() : assets(tables), screen(assets) { tables.Load(false); }
-  Tables tables;
-  TablesAssets assets;
-  CoastScreen screen;
-};
-World* world = nullptr;
+QuakeWorld<CoastScreen>* world = nullptr;
 }  // namespace orva::fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orva::fuzz::EnsureApplication(true);
-  orva::fuzz::world = new orva::fuzz::World;
+  orva::fuzz::world = orva::fuzz::MakeQuakeWorld<orva::fuzz::CoastScreen>();
   return 0;
 }
 
