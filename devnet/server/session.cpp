@@ -128,11 +128,14 @@ void ServerSession::Close(const QString& why, bool dropOutput) {
   // Answers already written go out before the connection closes.
   connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
   socket_->disconnectFromHost();
-  if (socket_->state() == QAbstractSocket::UnconnectedState) deleteLater();
-  else QTimer::singleShot(5000, this, [this] {
-    socket_->abort();
+  if (socket_->state() == QAbstractSocket::UnconnectedState) {
     deleteLater();
-  });
+  } else {
+    QTimer::singleShot(5000, this, [this] {
+      socket_->abort();
+      deleteLater();
+    });
+  }
   emit Closed();
 }
 
